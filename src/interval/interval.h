@@ -1,0 +1,114 @@
+// Closed intervals of doubles with plain round-to-nearest arithmetic.
+//
+// There is no outward rounding: a computed bound may lie one rounding error
+// inside the exact result. Every formula is written in the operand order the
+// results depend on; compile without floating-point contraction.
+#pragma once
+
+#include <algorithm>
+#include <iosfwd>
+#include <limits>
+#include <span>
+
+namespace psse {
+
+inline constexpr double pi = 3.141592653589793;
+inline constexpr double half_pi = 1.5707963267948966;
+// Derived from the stored pi/2 by multiplication, never from pi.
+inline constexpr double three_half_pi = 3 * half_pi;
+inline constexpr double five_half_pi = 5 * half_pi;
+inline constexpr double seven_half_pi = 7 * half_pi;
+inline constexpr double two_pi = 4 * half_pi;
+
+// The empty flag is authoritative; the bounds of an empty interval carry no
+// meaning (they start at -999 and are copied along).
+struct interval {
+  double inf = -999.0;
+  double sup = -999.0;
+  bool empty = true;
+
+  constexpr interval() = default;
+  constexpr explicit interval(double x) : inf(x), sup(x), empty(false) {}
+  // Orders its two bounds, so it never builds an empty interval.
+  constexpr interval(double a, double b) : inf(a < b ? a : b), sup(a < b ? b : a), empty(false) {}
+};
+
+// The small operations are inline: they are the estimator's innermost loop.
+
+inline interval operator+(const interval& X, const interval& Y) {
+  if (X.empty || Y.empty) return interval();
+  return interval(X.inf + Y.inf, X.sup + Y.sup);
+}
+
+inline interval operator-(const interval& X) {
+  if (X.empty) return interval();
+  return interval(-X.sup, -X.inf);
+}
+
+inline interval operator-(const interval& X, const interval& Y) {
+  if (X.empty || Y.empty) return interval();
+  return X + (-Y);
+}
+
+// Scalar multiple.
+inline interval operator*(double a, const interval& X) {
+  if (X.empty) return interval();
+  return interval(a * X.inf, a * X.sup);
+}
+
+interval operator*(const interval& X, const interval& Y);
+interval operator/(const interval& X, const interval& Y);
+
+inline double width(const interval& X) { return X.empty ? -1.0 : X.sup - X.inf; }
+
+inline double center(const interval& X) {
+  if (X.empty) return std::numeric_limits<double>::infinity();
+  return (X.inf + X.sup) * 0.5;
+}
+
+inline interval hull(const interval& X, const interval& Y) {
+  if (X.empty) return Y;
+  if (Y.empty) return X;
+  interval H(X);
+  H.inf = std::min(X.inf, Y.inf);
+  H.sup = std::max(X.sup, Y.sup);
+  return H;
+}
+
+inline interval intersect(const interval& X, const interval& Y) {
+  if (X.empty || Y.empty || X.inf > Y.sup || Y.inf > X.sup) return interval();
+  interval I(X);
+  I.inf = std::max(X.inf, Y.inf);
+  I.sup = std::min(X.sup, Y.sup);
+  return I;
+}
+
+// Keeps the flag: inflating the empty interval leaves it empty.
+inline interval inflate(const interval& X, double eps) {
+  interval R(X.inf - eps, X.sup + eps);
+  R.empty = X.empty;
+  return R;
+}
+
+// Tolerant membership: X widened by 1e-6 on each side.
+inline bool contains(const interval& X, double v) {
+  if (X.empty) return false;
+  return X.inf - 0.000001 <= v && v <= X.sup + 0.000001;
+}
+
+interval hull(std::span<const interval> list);
+
+interval sqr(const interval& X);
+interval sqrt(const interval& X);
+interval sin(const interval& X);
+interval cos(const interval& X);
+interval reduce_to_period(const interval& X, double T);
+
+// Two empty intervals are equal whatever their stored bounds; otherwise the
+// bounds are compared.
+bool operator==(const interval& X, const interval& Y);
+
+// "EmptyInterval" or "[lower, upper] ".
+std::ostream& operator<<(std::ostream& os, const interval& X);
+
+}  // namespace psse
