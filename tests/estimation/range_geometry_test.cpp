@@ -1,1 +1,344 @@
+#include "estimation/range_geometry.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "estimation/test_basins.h"
+
+namespace psse {
+namespace {
+
+using testing::square_basin;
+using testing::uniform;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+double range_to_walls(double x, double y, double theta, const basin_map& m) {
+  return ray_range_to_walls(x, y, theta, m.wall_x1, m.wall_y1, m.wall_x2, m.wall_y2);
+}
+
+double range_to_circles(double x, double y, double theta, const basin_map& m) {
+  return ray_range_to_circles(x, y, theta, m.circle_x, m.circle_y, m.circle_r);
+}
+
+TEST(ListExtremes, SmallestAndLargestWithInfiniteDefaults) {
+  EXPECT_EQ(list_minimum({3, 1, 2}), 1);
+  EXPECT_EQ(list_maximum({3, 1, 2}), 3);
+  EXPECT_EQ(list_minimum({-2}), -2);
+  EXPECT_EQ(list_maximum({-2}), -2);
+  EXPECT_EQ(list_minimum({}), inf);
+  EXPECT_EQ(list_maximum({}), -inf);
+  // A beam that meets nothing is +infinity and must not hide a finite range.
+  EXPECT_EQ(list_minimum({inf, 4, inf}), 4);
+  EXPECT_EQ(list_maximum({-inf, -4}), -4);
+}
+
+TEST(RayRangeToWalls, EmptyMapSeesNothing) {
+  const basin_map empty;
+  EXPECT_EQ(range_to_walls(5, 5, 0.3, empty), inf);
+  EXPECT_EQ(range_to_circles(5, 5, 0.3, empty), inf);
+}
+
+TEST(RayRangeToWalls, SquareBasinFromCentreSeesTheWallAhead) {
+  const basin_map square = square_basin();
+  for (double theta : {0.0, pi / 2, pi, -pi / 2}) {
+    SCOPED_TRACE(theta);
+    EXPECT_DOUBLE_EQ(range_to_walls(5, 5, theta, square), 5);
+  }
+  // From (2, 3) at 45 degrees the beam y = x + 1 leaves through the top wall
+  // at (9, 10), 7·√2 away (it would meet x = 10 only at y = 11); at -45
+  // degrees the beam y = 5 - x meets y = 0 at (5, 0), 3·√2 away. The
+  // rounded cos and sin of the heading move these by a few ulps.
+  EXPECT_NEAR(range_to_walls(2, 3, pi / 4, square), 7 * std::sqrt(2.0), 1e-13);
+  EXPECT_NEAR(range_to_walls(2, 3, -pi / 4, square), 3 * std::sqrt(2.0), 1e-13);
+}
+
+TEST(RayRangeToWalls, ClockwiseWallsAreInvisibleFromInside) {
+  const basin_map clockwise = square_basin(false);
+  for (int i = 0; i < 64; ++i) {
+    const double theta = -pi + i * (2 * pi / 64);
+    SCOPED_TRACE(theta);
+    EXPECT_EQ(range_to_walls(5, 5, theta, clockwise), inf);
+    EXPECT_EQ(range_to_walls(1, 8.5, theta, clockwise), inf);
+  }
+}
+
+TEST(RayRangeToWalls, NearestVisibleWallWinsWhateverTheListOrder) {
+  // Two vertical walls ahead of a beam along +x, the farther listed first.
+  basin_map facing;
+  facing.add_wall(8, -10, 8, 10);  // seen from x < 8
+  facing.add_wall(3, -10, 3, 10);  // seen from x < 3
+  EXPECT_EQ(range_to_walls(0, 0, 0, facing), 3);
+  EXPECT_EQ(range_to_walls(5, 0, 0, facing), 3);  // the nearer one is behind
+  EXPECT_EQ(range_to_walls(0, 0, pi, facing), inf);
+  // Listed downwards they face +x: the same beam crosses both from behind.
+  basin_map away;
+  away.add_wall(8, 10, 8, -10);
+  away.add_wall(3, 10, 3, -10);
+  EXPECT_EQ(range_to_walls(0, 0, 0, away), inf);
+  EXPECT_EQ(range_to_walls(10, 0, pi, away), 2);
+}
+
+// Test names from the cases' descriptions.
+std::string case_name(const char* what) {
+  std::string name;
+  for (const char* p = what; *p != 0; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += *p;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+struct segment_case {
+  const char* what;
+  double x, y, theta, x1, y1, x2, y2;
+  double expected;
+};
+
+void PrintTo(const segment_case& c, std::ostream* os) { *os << c.what; }
+
+class RayRangeToSegment : public ::testing::TestWithParam<segment_case> {};
+
+TEST_P(RayRangeToSegment, Range) {
+  const segment_case& c = GetParam();
+  const double r = ray_range_to_segment(c.x, c.y, c.theta, c.x1, c.y1, c.x2, c.y2);
+  if (std::isinf(c.expected)) {
+    EXPECT_EQ(r, c.expected);
+  } else {
+    EXPECT_DOUBLE_EQ(r, c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RayRangeToSegment,
+    ::testing::Values(
+        segment_case{"bottom wall straight below", 5, 5, -pi / 2, 0, 0, 10, 0, 5},
+        segment_case{"bottom wall listed backwards is seen from outside only", 5, 5, -pi / 2, 10, 0,
+                     0, 0, inf},
+        segment_case{"wall behind the origin", 5, 5, pi, 10, 0, 10, 10, inf},
+        segment_case{"origin on the wall's hidden side", 15, 5, pi, 10, 0, 10, 10, inf},
+        segment_case{"beam passing beside the segment", 5, 5, 0, 10, 6, 10, 10, inf},
+        segment_case{"beam through the first end point", 0, 0, 0, 10, 0, 10, 10, 10},
+        segment_case{"beam through the second end point", 0, 10, 0, 10, 0, 10, 10, 10},
+        segment_case{"origin on the wall facing it", 10, 5, 0, 10, 0, 10, 10, 0},
+        segment_case{"origin on the wall facing away", 10, 5, pi, 10, 0, 10, 10, inf},
+        // A beam along the wall's own line sees it edge-on: A = B = C = E = 0.
+        segment_case{"edge-on from before the wall", -5, 0, 0, 0, 0, 10, 0, inf},
+        segment_case{"edge-on from the wall itself", 5, 0, 0, 0, 0, 10, 0, inf},
+        segment_case{"edge-on from the first end point", 0, 0, 0, 0, 0, 10, 0, inf},
+        segment_case{"edge-on, wall listed backwards", -5, 0, 0, 10, 0, 0, 0, inf}),
+    [](const auto& test_case) { return case_name(test_case.param.what); });
+
+TEST(RayRangeToSegment, BeamAlongTheWallsLineIsNeverNegativeNorNaN) {
+  // Origins on the line of a slanted wall, beams along that line both ways:
+  // rounding scatters A, B, C and E around zero.
+  std::mt19937_64 rng(20240611);
+  for (int i = 0; i < 2000; ++i) {
+    const double x1 = uniform(rng, -20, 20), y1 = uniform(rng, -20, 20);
+    const double x2 = uniform(rng, -20, 20), y2 = uniform(rng, -20, 20);
+    const double t = uniform(rng, -1, 2);
+    const double x = x1 + t * (x2 - x1), y = y1 + t * (y2 - y1);
+    const double along = std::atan2(y2 - y1, x2 - x1);
+    for (double theta : {along, along + pi}) {
+      const double r = ray_range_to_segment(x, y, theta, x1, y1, x2, y2);
+      ASSERT_FALSE(std::isnan(r)) << i;
+      ASSERT_GE(r, 0) << i;
+    }
+  }
+}
+
+TEST(RayRangeToSegment, ImpactPointLiesOnTheSegment) {
+  // Beams from the left side of random walls towards a random point of the
+  // wall: the range is the distance to that point.
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    const double x1 = uniform(rng, -20, 20), y1 = uniform(rng, -20, 20);
+    const double x2 = uniform(rng, -20, 20), y2 = uniform(rng, -20, 20);
+    const double length = std::hypot(x2 - x1, y2 - y1);
+    if (length < 1) continue;
+    const double t = uniform(rng, 0.01, 0.99);
+    const double px = x1 + t * (x2 - x1), py = y1 + t * (y2 - y1);
+    // Left normal of the wall, so the origin sees its visible side.
+    const double nx = -(y2 - y1) / length, ny = (x2 - x1) / length;
+    const double back = uniform(rng, 0.5, 10);
+    const double slant = uniform(rng, -1, 1);
+    const double x = px + back * (nx + slant * ny), y = py + back * (ny - slant * nx);
+    const double theta = std::atan2(py - y, px - x);
+    const double expected = std::hypot(px - x, py - y);
+    SCOPED_TRACE(i);
+    // Coordinates reach 40 (ulp 7e-15) and the beam meets the wall at 45
+    // degrees or more: a few ulps of 40.
+    EXPECT_NEAR(ray_range_to_segment(x, y, theta, x1, y1, x2, y2), expected, 5e-14);
+    // From the hidden side the same beam does not see it.
+    EXPECT_EQ(ray_range_to_segment(x, y, theta, x2, y2, x1, y1), inf);
+  }
+}
+
+struct circle_case {
+  const char* what;
+  double x, y, theta, cx, cy, r;
+  double expected;
+  double tolerance;
+};
+
+void PrintTo(const circle_case& c, std::ostream* os) { *os << c.what; }
+
+class RayRangeToCircle : public ::testing::TestWithParam<circle_case> {};
+
+TEST_P(RayRangeToCircle, Range) {
+  const circle_case& c = GetParam();
+  const double r = ray_range_to_circle(c.x, c.y, c.theta, c.cx, c.cy, c.r);
+  if (std::isinf(c.expected)) {
+    EXPECT_EQ(r, c.expected);
+  } else if (c.tolerance == 0) {
+    EXPECT_EQ(r, c.expected);
+  } else {
+    EXPECT_NEAR(r, c.expected, c.tolerance);
+  }
+}
+
+// The general method divides by sin(theta): its results carry rounding
+// errors of a few ulps of the coordinates, hence 1e-13. The horizontal rule
+// (|sin| < 1e-9) is exact on these inputs, or repeated in the expected value
+// (cx - √D - x), hence exact comparisons.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RayRangeToCircle,
+    ::testing::Values(
+        circle_case{"diagonal towards the circle", 0, 0, pi / 4, 3, 3, 1, 3 * std::sqrt(2.0) - 1,
+                    1e-13},
+        circle_case{"circle behind the origin", 0, 0, -3 * pi / 4, 3, 3, 1, inf, 0},
+        circle_case{"origin at the centre", 3, 3, pi / 4, 3, 3, 1, 1, 1e-13},
+        circle_case{"origin inside, off centre", 3, 2.5, pi / 2, 3, 3, 1, 1.5, 1e-13},
+        circle_case{"straight up", 5, 5, pi / 2, 5, 8, 1, 2, 1e-13},
+        circle_case{"straight down", 5, 5, -pi / 2, 5, 1, 1, 3, 1e-13},
+        circle_case{"missing line", 0, 0, pi / 2, 3, 3, 1, inf, 0},
+        circle_case{"tangent line", 0, 0, pi / 2, 1, 5, 1, 5, 1e-13},
+        circle_case{"horizontal, exact zero sine", 0, 0, 0, 5, 0, 1, 4, 0},
+        circle_case{"horizontal, centre off the line", 0, 0.5, 0, 5, 0, 1, 5 - std::sqrt(0.75), 0},
+        circle_case{"horizontal backwards (sin pi is 1.2e-16)", 10, 0, pi, 5, 0, 1, 4, 0},
+        circle_case{"horizontal, circle behind", 0, 0, 0, -5, 0, 1, inf, 0},
+        circle_case{"horizontal, circle behind going backwards", 0, 0, pi, 5, 0, 1, inf, 0},
+        circle_case{"horizontal from inside", 5, 0, 0, 5, 0, 1, 1, 0},
+        circle_case{"horizontal from inside, backwards", 5.5, 0, pi, 5, 0, 1, 1.5, 0},
+        // A boundary point at the origin is ahead (its product is 0).
+        circle_case{"horizontal from the boundary", 4, 0, 0, 5, 0, 1, 0, 0},
+        circle_case{"horizontal from the far boundary, backwards", 6, 0, pi, 5, 0, 1, 0, 0},
+        circle_case{"horizontal line misses", 0, 0, 0, 5, 3, 1, inf, 0},
+        circle_case{"horizontal tangent", 0, 0, 0, 5, 1, 1, 5, 0},
+        // Here the general method's quotient cos / sin is 1e10 and its
+        // answer is off by tens of units, or missing.
+        circle_case{"tiny positive sine uses the horizontal rule", 0, 0.5, 1e-10, 5, 0, 1,
+                    5 - std::sqrt(0.75), 0},
+        circle_case{"tiny negative sine uses the horizontal rule", 1, 3, -1e-10, 7, 3.25, 1,
+                    (7 - std::sqrt(0.9375)) - 1, 0},
+        circle_case{"sine 1e-12", 1, 3, 1e-12, 7, 3.25, 1, (7 - std::sqrt(0.9375)) - 1, 0},
+        circle_case{"two turns, sine -2.4e-16", 0, 0, 2 * pi, 5, 0, 1, 4, 0}),
+    [](const auto& test_case) { return case_name(test_case.param.what); });
+
+TEST(RayRangeToCircle, JustAboveTheHorizontalThresholdStillAccurate) {
+  // sin = 2e-9 goes through the general method; its answer must agree with
+  // the horizontal rule's 4. The quotient cos / sin = 5e8 can magnify
+  // rounding up to about eps · 5e8 ≈ 1e-7.
+  EXPECT_NEAR(ray_range_to_circle(0, 0, 2e-9, 5, 0, 1), 4, 1e-7);
+}
+
+TEST(RayRangeToCircle, MatchesTheRayParametrisation) {
+  // Independent oracle: m + t·u on the circle gives
+  // t² + 2·t·(u·(m − c)) + |m − c|² − r² = 0; the range is the smallest
+  // t >= 0. Headings with |sin| >= 0.5 (so |cos / sin| <= 1.8) and
+  // discriminants well away from zero keep both computations well
+  // conditioned.
+  std::mt19937_64 rng(99);
+  int hits = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const double x = uniform(rng, -10, 10), y = uniform(rng, -10, 10);
+    const double cx = uniform(rng, -10, 10), cy = uniform(rng, -10, 10);
+    const double r = uniform(rng, 0.5, 5);
+    const double theta = uniform(rng, -7, 7);
+    const double ux = std::cos(theta), uy = std::sin(theta);
+    if (std::fabs(uy) < 0.5) continue;
+    const double b = ux * (x - cx) + uy * (y - cy);
+    const double c = (x - cx) * (x - cx) + (y - cy) * (y - cy) - r * r;
+    const double disc = b * b - c;
+    if (std::fabs(disc) < 0.25) continue;
+    double expected = inf;
+    if (disc > 0) {
+      const double t1 = -b - std::sqrt(disc), t2 = -b + std::sqrt(disc);
+      if (t1 >= 0) {
+        expected = t1;
+      } else if (t2 >= 0) {
+        expected = t2;
+      }
+    }
+    const double range = ray_range_to_circle(x, y, theta, cx, cy, r);
+    SCOPED_TRACE(i);
+    if (std::isinf(expected)) {
+      EXPECT_EQ(range, inf);
+    } else {
+      ++hits;
+      // The discriminant B² - 4hC cancels terms up to about 2.5e4 (ulp
+      // 4e-12); the roots divide that error by 2h·2√Δ >= 4.
+      EXPECT_NEAR(range, expected, 1e-12);
+    }
+  }
+  EXPECT_GT(hits, 100);  // the draw must exercise the finite branch
+}
+
+TEST(RayRangeToCircles, NearestCircleAndNoCircles) {
+  basin_map map;
+  map.add_circle(10, 0, 1);
+  map.add_circle(4, 0, 1);
+  map.add_circle(-3, 0, 1);  // behind
+  EXPECT_EQ(range_to_circles(0, 0, 0, map), 3);
+  EXPECT_EQ(range_to_circles(0, 0, pi, map), 2);
+  EXPECT_EQ(range_to_circles(0, 0, 0, basin_map{}), inf);
+  EXPECT_EQ(range_to_circles(0, 0, pi / 2, map), inf);
+}
+
+TEST(SonarRange, WallsAndCirclesOfTheLShapedBasin) {
+  // The smaller of the two ranges is the sonar reading; from inside a closed
+  // counter-clockwise outline it is always finite, and the impact point lies
+  // on the map.
+  const basin_map map = testing::l_shaped_basin();
+  std::mt19937_64 rng(5);
+  int tested = 0;
+  while (tested < 1000) {
+    const double x = uniform(rng, 0, 20), y = uniform(rng, 0, 20);
+    if (!testing::inside_l_shaped_basin(x, y)) continue;
+    ++tested;
+    const double theta = uniform(rng, -10, 10);
+    const double d = std::min(range_to_walls(x, y, theta, map), range_to_circles(x, y, theta, map));
+    ASSERT_TRUE(std::isfinite(d)) << x << " " << y << " " << theta;
+    ASSERT_GT(d, 0);
+    const double ex = x + d * std::cos(theta), ey = y + d * std::sin(theta);
+    // Distance from the impact point to the nearest object of the map.
+    double gap = inf;
+    for (int i = 0; i < map.wall_count(); ++i) {
+      const double dx = map.wall_x2[i] - map.wall_x1[i], dy = map.wall_y2[i] - map.wall_y1[i];
+      const double len = std::hypot(dx, dy);
+      const double along = ((ex - map.wall_x1[i]) * dx + (ey - map.wall_y1[i]) * dy) / len;
+      const double across = ((ex - map.wall_x1[i]) * dy - (ey - map.wall_y1[i]) * dx) / len;
+      if (along >= -1e-9 && along <= len + 1e-9) gap = std::min(gap, std::fabs(across));
+    }
+    for (int i = 0; i < map.circle_count(); ++i) {
+      gap = std::min(
+          gap, std::fabs(std::hypot(ex - map.circle_x[i], ey - map.circle_y[i]) - map.circle_r[i]));
+    }
+    EXPECT_LT(gap, 1e-9) << x << " " << y << " " << theta;
+  }
+}
+
+}  // namespace
+}  // namespace psse
