@@ -1,0 +1,145 @@
+#include "app/config_reader.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace psse {
+
+namespace {
+
+std::string located(const std::string& file, int line, const std::string& message) {
+  if (line <= 0) return file + ": " + message;
+  return file + ":" + std::to_string(line) + ": " + message;
+}
+
+bool is_blank(const std::string& s) {
+  for (unsigned char c : s) {
+    if (!std::isspace(c)) return false;
+  }
+  return true;
+}
+
+// The text a number was expected in, for the message: the next word.
+std::string found_word(const std::string& line, std::size_t pos) {
+  while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+  std::size_t end = pos;
+  while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+  if (pos == end) return "nothing";
+  std::string word = "\"";
+  word.append(line, pos, std::min<std::size_t>(end - pos, 40));
+  word += '"';
+  return word;
+}
+
+// Leading blanks and a plus sign are allowed before a number, as the
+// scanning formats of these files allow them.
+const char* number_start(const std::string& line, std::size_t pos) {
+  const char* p = line.c_str() + pos;
+  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '+' && p[1] != '-' && p[1] != '+') ++p;
+  return p;
+}
+
+}  // namespace
+
+config_error::config_error(const std::string& file, int line, const std::string& message)
+    : std::runtime_error(located(file, line, message)), file_(file), line_(line) {}
+
+config_reader::config_reader(const std::filesystem::path& path)
+    : file_name_(path.lexically_normal().string()) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    throw config_error(file_name_, 0, "cannot be read: it is a folder, not a file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw config_error(file_name_, 0, std::string("cannot be opened: ") + std::strerror(errno));
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  if (in.bad()) throw config_error(file_name_, 0, "cannot be read");
+
+  std::istringstream text(contents.str());
+  std::string physical;
+  int number = 0;
+  while (std::getline(text, physical)) {
+    ++number;
+    if (!physical.empty() && physical.back() == '\r') physical.pop_back();
+    // A longer line is cut into pieces, each read as a line of its own.
+    std::size_t start = 0;
+    do {
+      std::string piece = physical.substr(start, max_line_length);
+      const bool continuation = start > 0;
+      start += max_line_length;
+      if (piece.empty() || piece[0] == '%' || is_blank(piece)) continue;
+      lines_.push_back({std::move(piece), number, continuation});
+    } while (start < physical.size());
+  }
+  last_line_number_ = number;
+}
+
+bool config_reader::next_line() {
+  if (started_ && current_ < lines_.size()) ++current_;
+  started_ = true;
+  return current_ < lines_.size();
+}
+
+void config_reader::require_line(const std::string& what) {
+  if (!next_line()) {
+    throw config_error(file_name_, last_line_number_ + 1,
+                       "expected " + what + ", but the file ends here");
+  }
+}
+
+void config_reader::fail(const std::string& message) const {
+  const value_line& l = lines_[current_];
+  std::string full = message;
+  if (l.continuation) full += " (on the remainder of a line longer than 255 characters)";
+  throw config_error(file_name_, l.number, full);
+}
+
+double config_reader::scan_double(std::size_t& pos, const std::string& what) const {
+  const std::string& text = line();
+  const char* first = number_start(text, pos);
+  const char* last = text.c_str() + text.size();
+  double value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (end == first) fail("expected a number (" + what + "), found " + found_word(text, pos));
+  if (ec != std::errc() || !std::isfinite(value)) {
+    fail("expected a finite number (" + what + "), found " + found_word(text, pos));
+  }
+  pos = static_cast<std::size_t>(end - text.c_str());
+  return value;
+}
+
+int config_reader::scan_int(std::size_t& pos, const std::string& what, int min, int max) const {
+  const std::string& text = line();
+  const char* first = number_start(text, pos);
+  const char* last = text.c_str() + text.size();
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (end == first) fail("expected an integer (" + what + "), found " + found_word(text, pos));
+  if (ec != std::errc() || value < min || value > max) {
+    fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max) + " (" +
+         what + "), found " + found_word(text, pos));
+  }
+  pos = static_cast<std::size_t>(end - text.c_str());
+  return static_cast<int>(value);
+}
+
+int config_reader::read_int(const std::string& what, int min, int max) {
+  require_line("an integer (" + what + ")");
+  std::size_t pos = 0;
+  return scan_int(pos, what, min, max);
+}
+
+double config_reader::read_double(const std::string& what) {
+  require_line("a number (" + what + ")");
+  std::size_t pos = 0;
+  return scan_double(pos, what);
+}
+
+}  // namespace psse

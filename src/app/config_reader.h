@@ -1,0 +1,82 @@
+// Reads the line-based configuration files ("auv.txt", "controller.txt",
+// "observer.txt"): lines of at most 255 characters (the rest of a longer line
+// comes as the next line), "%" in the first column for a comment, blank lines
+// skipped, numbers scanned from the start of a value line with whatever
+// follows them ignored.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace psse {
+
+// A configuration file that cannot be used, with the file and line to fix.
+class config_error : public std::runtime_error {
+ public:
+  config_error(const std::string& file, int line, const std::string& message);
+  const std::string& file() const { return file_; }
+  // 0 when the fault is not on a line (a file that cannot be opened).
+  int line() const { return line_; }
+
+ private:
+  std::string file_;
+  int line_;
+};
+
+class config_reader {
+ public:
+  static constexpr std::size_t max_line_length = 255;
+
+  // Reads the whole file; throws config_error when it cannot be opened.
+  explicit config_reader(const std::filesystem::path& path);
+
+  // Moves to the next value line; false at the end of the file.
+  bool next_line();
+  const std::string& line() const { return lines_[current_].text; }
+
+  // Reads the next value line and scans its leading number(s). `what` names
+  // the value for the error message, e.g. "m" or "circle 2".
+  int read_int(const std::string& what, int min, int max);
+  double read_double(const std::string& what);
+  template <std::size_t N>
+  std::array<double, N> read_doubles(const std::string& what, const char* const (&names)[N]);
+
+  // Scans the current line from `pos` (advanced past what was read).
+  double scan_double(std::size_t& pos, const std::string& what) const;
+  int scan_int(std::size_t& pos, const std::string& what, int min, int max) const;
+
+  // Moves to the next value line or fails with "the file ends" naming what
+  // was expected.
+  void require_line(const std::string& what);
+  [[noreturn]] void fail(const std::string& message) const;
+  const std::string& file_name() const { return file_name_; }
+
+ private:
+  struct value_line {
+    std::string text;
+    int number;         // physical line in the file, from 1
+    bool continuation;  // the remainder of a line longer than 255 characters
+  };
+
+  std::string file_name_;
+  std::vector<value_line> lines_;
+  std::size_t current_ = 0;
+  bool started_ = false;
+  int last_line_number_ = 0;
+};
+
+template <std::size_t N>
+std::array<double, N> config_reader::read_doubles(const std::string& what,
+                                                  const char* const (&names)[N]) {
+  require_line(std::to_string(N) + " numbers (" + what + ")");
+  std::array<double, N> values{};
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < N; ++i) values[i] = scan_double(pos, what + " " + names[i]);
+  return values;
+}
+
+}  // namespace psse

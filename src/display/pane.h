@@ -1,0 +1,63 @@
+// An image pane: an in-memory picture with a canvas whose pen and brush
+// settings persist from one drawing call to the next, as on a window's image
+// control. A null pane has no picture: every call on it does nothing, so a
+// headless run can switch drawing off without changing a single number.
+#pragma once
+
+#include <QImage>
+#include <functional>
+#include <string>
+
+#include "display/colors.h"
+
+namespace psse {
+
+struct canvas_state {
+  color pen_color = clBlack;
+  pen_style pen = psSolid;
+  int pen_width = 1;
+  color brush_color = clWhite;
+  brush_style brush = bsSolid;
+  int pen_x = 0;  // current position, moved by move_to and line_to
+  int pen_y = 0;
+};
+
+class pane {
+ public:
+  // A null pane.
+  pane() = default;
+  // A white picture of the given pixel size.
+  pane(int width, int height);
+
+  bool is_null() const { return image_.isNull(); }
+  int width() const { return image_.width(); }
+  int height() const { return image_.height(); }
+
+  canvas_state& canvas() { return canvas_; }
+  const canvas_state& canvas() const { return canvas_; }
+  const QImage& image() const { return image_; }
+
+  // Pixel operations in the conventions of the window's canvas: rectangles
+  // and ellipses cover [x1, x2) x [y1, y2) of the normalised corners; the
+  // rectangle is filled with the brush and outlined with the pen.
+  void rectangle(int x1, int y1, int x2, int y2);
+  void ellipse(int x1, int y1, int x2, int y2);
+  void move_to(int x, int y);
+  void line_to(int x, int y);
+
+  // Repaints the pane's view, when there is one; without a window, nothing.
+  void refresh() const;
+  void set_refresh_hook(std::function<void()> hook) { refresh_hook_ = std::move(hook); }
+
+  // Writes the picture as a Windows bitmap file; false when it could not be
+  // written (or the pane is null).
+  bool save_bitmap(const std::string& path) const;
+  bool save_png(const std::string& path) const;
+
+ private:
+  QImage image_;
+  canvas_state canvas_;
+  std::function<void()> refresh_hook_;
+};
+
+}  // namespace psse

@@ -1,0 +1,53 @@
+// The estimator's core: the interval motion model, the contractor of a state
+// box by the whole measurement window, and the paving that keeps the states
+// consistent with all but q of the window's ranges.
+#pragma once
+
+#include <vector>
+
+#include "app/run_context.h"
+#include "interval/box.h"
+#include "interval/interval.h"
+#include "observer/observer.h"
+
+namespace psse {
+
+// One step dt forward: the results are assigned, never intersected.
+void state_prediction(const run_context& ctx, const observer& obs, interval& x_next,
+                      interval& y_next, interval& theta_next, interval& v_next, const interval& x,
+                      const interval& y, const interval& theta, const interval& v, double u1,
+                      double u2);
+
+// One step dt backward, the model solved for the earlier state.
+void state_retrodiction(const run_context& ctx, const observer& obs, const interval& x_next,
+                        const interval& y_next, const interval& theta_next,
+                        const interval& v_next, interval& x, interval& y, interval& theta,
+                        interval& v, double u1, double u2);
+
+// Storage reused from one window contraction to the next, so that the
+// paving's repeated contractions do not allocate.
+struct window_workspace {
+  std::vector<box> states;
+  std::vector<box> results;
+};
+
+// Narrows the current-time state box B by every measurement of the window,
+// keeping what at least m - q of them agree on. With m = 0, or an empty B,
+// B is left as it is.
+void contract_window(const run_context& ctx, const observer& obs, box& B);
+void contract_window(const run_context& ctx, const observer& obs, box& B, window_workspace& ws);
+
+// What a paving did, for traces and benchmarks.
+struct paving_report {
+  int boxes_taken = 0;  // boxes taken out of the queue
+  int bisections = 0;
+  int final_boxes = 0;
+};
+
+// Breadth-first paving of B0 with at most budget + 1 bisections, drawn on
+// the set-inversion pane; returns the hull of the boxes kept (dimension 0
+// when none is).
+box relaxed_paving(run_context& ctx, const observer& obs, const box& B0, int budget,
+                   paving_report* report = nullptr);
+
+}  // namespace psse

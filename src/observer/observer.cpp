@@ -1,0 +1,57 @@
+#include "observer/observer.h"
+
+#include <string>
+
+#include "app/config_reader.h"
+#include "estimation/basin_reader.h"
+
+namespace psse {
+
+namespace {
+
+constexpr int max_window = 10000;
+constexpr int max_budget = 1000000;
+
+void read_settings(config_reader& in, observer& o) {
+  o.m = in.read_int("m", 0, max_window);
+  o.q = in.read_int("q", 0, max_window);
+  o.budget_startup = in.read_int("budget_startup", -max_budget, max_budget);
+  o.budget_tracking = in.read_int("budget_tracking", -max_budget, max_budget);
+  o.omega_sonar = in.read_double("omega_sonar");
+  o.p2 = in.read_double("p2");
+  // The backward model step divides by 1 - dt p2, with dt = 0.01.
+  if (1 - 0.01 * o.p2 == 0) in.fail("p2 = 100 makes the backward motion model divide by zero");
+  o.p3 = in.read_double("p3");
+  o.p4 = in.read_double("p4");
+  o.x_min = in.read_double("x_min");
+  o.x_max = in.read_double("x_max");
+  o.y_min = in.read_double("y_min");
+  o.y_max = in.read_double("y_max");
+  o.theta_min = in.read_double("theta_min");
+  o.theta_max = in.read_double("theta_max");
+  o.v_min = in.read_double("v_min");
+  o.v_max = in.read_double("v_max");
+}
+
+}  // namespace
+
+observer::observer(const std::filesystem::path& folder) {
+  config_reader in(folder / observer_file);
+  read_settings(in, *this);
+  read_basin(in, map);
+  bounds[1] = interval(x_min, x_max);
+  bounds[2] = interval(y_min, y_max);
+  bounds[3] = interval(theta_min, theta_max);
+  bounds[4] = interval(v_min, v_max);
+}
+
+void observer::reset() {
+  trace_x.clear();
+  trace_y.clear();
+  trace_theta.clear();
+  trace_alpha.clear();
+  trace_range.clear();
+  estimate = bounds;
+}
+
+}  // namespace psse

@@ -1,0 +1,59 @@
+// The estimator's record: its configuration from "observer.txt", its own
+// basin map, the sliding measurement windows, the display traces, the
+// current state estimate and the confidence figures.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+
+#include "estimation/basin_map.h"
+#include "interval/box.h"
+#include "interval/interval.h"
+
+namespace psse {
+
+struct observer {
+  int m = 0;  // window length
+  int q = 0;  // outliers tolerated per window
+  int budget_startup = 0;
+  int budget_tracking = 0;
+  double omega_sonar = 0;  // read for symmetry with "auv.txt"; the angle comes with each reading
+  double p2 = 0;           // speed damping
+  double p3 = 0;           // thrust gain
+  double p4 = 0;           // turning gain
+  double x_min = 0, x_max = 0;
+  double y_min = 0, y_max = 0;
+  double theta_min = 0, theta_max = 0;
+  double v_min = 0, v_max = 0;
+  basin_map map;  // the observer's own copy, independent of the vehicle's
+  box bounds = box(4);
+
+  // First in, first out; entry i of each belongs to the same step.
+  std::deque<double> window_u1;
+  std::deque<double> window_u2;
+  std::deque<double> window_alpha;
+  std::deque<interval> window_range;
+  std::deque<int> window_flag;  // 1 genuine, 0 outlier; only the report reads it
+
+  std::deque<double> trace_x;
+  std::deque<double> trace_y;
+  std::deque<double> trace_theta;
+  std::deque<double> trace_alpha;
+  std::deque<double> trace_range;
+
+  box estimate = box(4);  // x, y, heading, speed
+  double alpha_bk = 0;
+  double bk = 0;
+
+  // An observer with no configuration: nothing read.
+  observer() = default;
+  // Reads "observer.txt" in `folder`; throws config_error on a bad file.
+  explicit observer(const std::filesystem::path& folder);
+
+  // Traces emptied, estimate back to the bounds; windows and settings kept.
+  void reset();
+};
+
+inline constexpr const char* observer_file = "observer.txt";
+
+}  // namespace psse
