@@ -1,10 +1,14 @@
-// One range contraction: the unit of work of every window contraction.
+// The estimator's units of work: one range contraction, one contraction of
+// a state box by the whole window, and one paving.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "app/run_context.h"
 #include "estimation/basin_map.h"
 #include "estimation/geometric_contractors.h"
+#include "estimation/range_geometry.h"
+#include "estimation/relaxed_set_inversion.h"
 
 using namespace psse;
 
@@ -23,6 +27,40 @@ basin_map ten_wall_basin() {
   return map;
 }
 
+// A vehicle standing at (1, 2) heading 0.7 whose sonar swept m directions,
+// a quarter of the readings wrong.
+observer swept_window(int m) {
+  observer o;
+  o.m = m;
+  o.q = m / 4;
+  o.p2 = 1;
+  o.p3 = 2;
+  o.p4 = 1;
+  o.map = ten_wall_basin();
+  for (int i = 0; i < m; ++i) {
+    const double beam = 0.7 + 0.3 * i;
+    double d = std::min(
+        ray_range_to_walls(1, 2, beam, o.map.wall_x1, o.map.wall_y1, o.map.wall_x2, o.map.wall_y2),
+        ray_range_to_circles(1, 2, beam, o.map.circle_x, o.map.circle_y, o.map.circle_r));
+    if (i % 4 == 1) d = 1 + 0.37 * i;
+    o.window_u1.push_back(0);
+    o.window_u2.push_back(0);
+    o.window_alpha.push_back(0.3 * i);
+    o.window_range.push_back(d * interval(0.999, 1.001));
+    o.window_flag.push_back(i % 4 == 1 ? 0 : 1);
+  }
+  return o;
+}
+
+box wide_state() {
+  box B(4);
+  B[1] = interval(-3, 5);
+  B[2] = interval(-2, 6);
+  B[3] = interval(0.699, 0.701);
+  B[4] = interval(0, 0.5);
+  return B;
+}
+
 void BM_contract_range(benchmark::State& state) {
   const basin_map map = ten_wall_basin();
   for (auto _ : state) {
@@ -35,5 +73,29 @@ void BM_contract_range(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_contract_range);
+
+void BM_contract_window(benchmark::State& state) {
+  const run_context ctx(false);
+  const observer o = swept_window(static_cast<int>(state.range(0)));
+  window_workspace ws;
+  for (auto _ : state) {
+    box B = wide_state();
+    contract_window(ctx, o, B, ws);
+    benchmark::DoNotOptimize(B);
+  }
+}
+BENCHMARK(BM_contract_window)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+void BM_relaxed_paving_budget_20(benchmark::State& state) {
+  run_context ctx(false);
+  const observer o = swept_window(20);
+  paving_report report;
+  for (auto _ : state) {
+    box result = relaxed_paving(ctx, o, wide_state(), 20, &report);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["boxes"] = report.boxes_taken;
+}
+BENCHMARK(BM_relaxed_paving_budget_20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "app/config_reader.h"
 
+#include <locale.h>
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -36,13 +40,20 @@ std::string found_word(const std::string& line, std::size_t pos) {
   return word;
 }
 
-// Leading blanks and a plus sign are allowed before a number, as the
-// scanning formats of these files allow them.
-const char* number_start(const std::string& line, std::size_t pos) {
+// Leading blanks and a plus sign are allowed before an integer, as the
+// scanning format of these files allows them.
+const char* integer_start(const std::string& line, std::size_t pos) {
   const char* p = line.c_str() + pos;
   while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
   if (*p == '+' && p[1] != '-' && p[1] != '+') ++p;
   return p;
+}
+
+// Numbers are read as in the "C" locale whatever the process's locale: a
+// window's toolkit may switch the decimal separator.
+locale_t c_numeric_locale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
 }
 
 }  // namespace
@@ -57,7 +68,8 @@ config_reader::config_reader(const std::filesystem::path& path)
     throw config_error(file_name_, 0, "cannot be read: it is a folder, not a file");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw config_error(file_name_, 0, std::string("cannot be opened: ") + std::strerror(errno));
+  if (!in)
+    throw config_error(file_name_, 0, std::string("cannot be opened: ") + std::strerror(errno));
   std::ostringstream contents;
   contents << in.rdbuf();
   if (in.bad()) throw config_error(file_name_, 0, "cannot be read");
@@ -87,6 +99,10 @@ bool config_reader::next_line() {
   return current_ < lines_.size();
 }
 
+const std::string& config_reader::line() const {
+  return started_ && current_ < lines_.size() ? lines_[current_].text : no_line_;
+}
+
 void config_reader::require_line(const std::string& what) {
   if (!next_line()) {
     throw config_error(file_name_, last_line_number_ + 1,
@@ -95,6 +111,7 @@ void config_reader::require_line(const std::string& what) {
 }
 
 void config_reader::fail(const std::string& message) const {
+  if (current_ >= lines_.size()) throw config_error(file_name_, last_line_number_, message);
   const value_line& l = lines_[current_];
   std::string full = message;
   if (l.continuation) full += " (on the remainder of a line longer than 255 characters)";
@@ -103,12 +120,13 @@ void config_reader::fail(const std::string& message) const {
 
 double config_reader::scan_double(std::size_t& pos, const std::string& what) const {
   const std::string& text = line();
-  const char* first = number_start(text, pos);
-  const char* last = text.c_str() + text.size();
-  double value = 0;
-  const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  const char* first = text.c_str() + pos;
+  char* end = nullptr;
+  // Underflow gives a tiny or zero value, as the scanning format would; an
+  // overflow gives an infinity, refused below with nan and inf.
+  const double value = strtod_l(first, &end, c_numeric_locale());
   if (end == first) fail("expected a number (" + what + "), found " + found_word(text, pos));
-  if (ec != std::errc() || !std::isfinite(value)) {
+  if (!std::isfinite(value)) {
     fail("expected a finite number (" + what + "), found " + found_word(text, pos));
   }
   pos = static_cast<std::size_t>(end - text.c_str());
@@ -117,7 +135,7 @@ double config_reader::scan_double(std::size_t& pos, const std::string& what) con
 
 int config_reader::scan_int(std::size_t& pos, const std::string& what, int min, int max) const {
   const std::string& text = line();
-  const char* first = number_start(text, pos);
+  const char* first = integer_start(text, pos);
   const char* last = text.c_str() + text.size();
   long long value = 0;
   const auto [end, ec] = std::from_chars(first, last, value);

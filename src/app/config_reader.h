@@ -36,7 +36,8 @@ class config_reader {
 
   // Moves to the next value line; false at the end of the file.
   bool next_line();
-  const std::string& line() const { return lines_[current_].text; }
+  // The current value line; empty before the first or after the last.
+  const std::string& line() const;
 
   // Reads the next value line and scans its leading number(s). `what` names
   // the value for the error message, e.g. "m" or "circle 2".
@@ -64,6 +65,7 @@ class config_reader {
 
   std::string file_name_;
   std::vector<value_line> lines_;
+  std::string no_line_;
   std::size_t current_ = 0;
   bool started_ = false;
   int last_line_number_ = 0;

@@ -1,0 +1,382 @@
+#include "app/config_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace psse {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Turns every LF into CR LF.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// A value line as the reader hands it over, with the physical line number and
+// whether it is the remainder of a longer line, both as its errors report them.
+struct value_line {
+  std::string text;
+  int number = 0;
+  bool remainder = false;
+  bool operator==(const value_line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const value_line& l) {
+  return os << "{\"" << l.text << "\", line " << l.number << (l.remainder ? ", remainder}" : "}");
+}
+
+std::vector<value_line> read_all(config_reader& in) {
+  std::vector<value_line> lines;
+  while (in.next_line()) {
+    value_line l{in.line()};
+    try {
+      in.fail("probe");
+    } catch (const config_error& e) {
+      l.number = e.line();
+      l.remainder = contains(e.what(), "255 characters");
+    }
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// Each test writes its files into a fresh folder of its own.
+class ConfigReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("psse_reader_") + info->test_suite_name() + "_" + info->name();
+    for (char& c : name) {
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    folder_ = fs::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  fs::path write(const std::string& contents, const std::string& name = "settings.txt") {
+    const fs::path path = folder_ / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+    return path;
+  }
+
+  fs::path folder_;
+};
+
+// ------------------------------------------------------------------ lines
+
+const std::string mixed_file =
+    "% heading\n"            // 1
+    "1 first\n"              // 2
+    "\n"                     // 3
+    "   \t \n"               // 4
+    "%\n"                    // 5
+    " % not a comment\n"     // 6
+    "2 % a remark\n"         // 7
+    "%% another comment\n"   // 8
+    "\t3\n"                  // 9
+    "% trailing comment\n"   // 10
+    "last without newline";  // 11
+
+const std::vector<value_line> mixed_file_lines = {{"1 first", 2},
+                                                  {" % not a comment", 6},
+                                                  {"2 % a remark", 7},
+                                                  {"\t3", 9},
+                                                  {"last without newline", 11}};
+
+TEST_F(ConfigReaderTest, SkipsCommentsAndBlankLinesAndKeepsPhysicalLineNumbers) {
+  config_reader in(write(mixed_file));
+  EXPECT_EQ(read_all(in), mixed_file_lines);
+  // The end stays the end.
+  EXPECT_FALSE(in.next_line());
+  EXPECT_FALSE(in.next_line());
+}
+
+TEST_F(ConfigReaderTest, CrLfLineEndsReadAsLf) {
+  config_reader in(write(crlf(mixed_file)));
+  EXPECT_EQ(read_all(in), mixed_file_lines);
+
+  // A lone CR LF is a blank line and a comment keeps its "%".
+  config_reader only_blank(write("\r\n  \r\n%x\r\n", "blank.txt"));
+  EXPECT_FALSE(only_blank.next_line());
+}
+
+// A line of n characters with no white space, so that every piece of it is a
+// value line.
+std::string long_line(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
+  return s;
+}
+
+TEST_F(ConfigReaderTest, LinesLongerThan255CharactersContinueOnTheNextLine) {
+  for (const std::size_t n : {1u, 254u, 255u, 256u, 300u, 510u, 511u, 800u}) {
+    for (const bool windows : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (windows ? " characters, CR LF" : " characters, LF"));
+      const std::string text = long_line(n);
+      const std::string contents = "% first\n" + text + "\nnext\n";
+      config_reader in(write(windows ? crlf(contents) : contents));
+
+      std::vector<value_line> expected;
+      for (std::size_t start = 0; start < n; start += 255) {
+        expected.push_back({text.substr(start, 255), 2, start > 0});
+      }
+      expected.push_back({"next", 3});
+      EXPECT_EQ(read_all(in), expected);
+    }
+  }
+}
+
+TEST_F(ConfigReaderTest, RemainderOfALongLineIsJudgedAsALineOfItsOwn) {
+  std::string comment(255, '-');  // a comment of exactly 255 characters
+  comment[0] = '%';
+  std::string contents;
+  contents += comment + "42 tail\n";  // 1: remainder is a value
+  contents += comment + "% more\n";   // 2: remainder is a comment
+  contents += comment + "     \t\n";  // 3: remainder is blank
+  contents += '7';
+  contents += std::string(300, ' ') + "\n";  // 4: blank remainder
+  config_reader in(write(contents));
+  std::string seven(255, ' ');
+  seven[0] = '7';
+  const std::vector<value_line> expected = {{"42 tail", 1, true}, {seven, 4, false}};
+  EXPECT_EQ(read_all(in), expected);
+}
+
+// ---------------------------------------------------------------- numbers
+
+TEST_F(ConfigReaderTest, ReadDoubleScansTheLeadingNumberAndIgnoresTheRest) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"3.5", 3.5},      {"  -2.25 metres", -2.25},
+      {"\t+4", 4},       {"1e3x", 1000},
+      {"2.5e", 2.5},     {"2.5e+", 2.5},
+      {".5", 0.5},       {"5.", 5},
+      {"12abc", 12},     {"42,5", 42},
+      {"7 % remark", 7}, {"1.5.3", 1.5},
+      {"-1E-2", -0.01},  {"0x1p3", 8},        // hexadecimal, as strtod reads it
+      {"1e308", 1e308},  {"1e-310", 1e-310},  // subnormal, still finite
+      {"1e-400", 0},                          // below the smallest subnormal: rounds to zero
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    config_reader in(write(std::string(c.text) + "\n"));
+    try {
+      EXPECT_EQ(in.read_double("v"), c.value);
+    } catch (const config_error& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+TEST_F(ConfigReaderTest, ReadDoubleRejectsWhatIsNotAFiniteNumber) {
+  const struct {
+    const char* text;
+    const char* found;
+    bool finite_expected;  // a number was there, but not a finite one
+  } cases[] = {
+      {"abc def", "\"abc\"", false}, {" % 5", "\"%\"", false},
+      {"+-1", "\"+-1\"", false},     {"- 1", "\"-\"", false},
+      {"+ 1", "\"+\"", false},       {"e5", "\"e5\"", false},
+      {".", "\".\"", false},         {"nan", "\"nan\"", true},
+      {"-nan", "\"-nan\"", true},    {"NaN remark", "\"NaN\"", true},
+      {"inf", "\"inf\"", true},      {"-Infinity", "\"-Infinity\"", true},
+      {"1e999", "\"1e999\"", true},  {"-1e999", "\"-1e999\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const fs::path path = write(std::string("% comment\n") + c.text + "\n");
+    config_reader in(path);
+    try {
+      const double v = in.read_double("v");
+      ADD_FAILURE() << "read " << v;
+    } catch (const config_error& e) {
+      EXPECT_EQ(e.line(), 2);
+      const std::string what = e.what();
+      EXPECT_TRUE(contains(what, "(v)")) << what;
+      EXPECT_TRUE(contains(what, std::string("found ") + c.found)) << what;
+      EXPECT_EQ(contains(what, "finite"), c.finite_expected) << what;
+    }
+  }
+}
+
+TEST_F(ConfigReaderTest, ReadIntScansLikeStrtolInBaseTen) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"42", 42}, {"  -7 steps", -7}, {"+9", 9}, {"12.7", 12}, {"3e2", 3}, {"0x1F", 0},
+      {"007", 7}, {"-0", 0},          {"5%", 5}, {"\t\t8", 8}, {"10", 10}, {"-1000", -1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    config_reader in(write(std::string(c.text) + "\n"));
+    EXPECT_EQ(in.read_int("n", -1000, 1000), c.value);
+  }
+
+  config_reader extremes(write("2147483647\n-2147483648\n"));
+  EXPECT_EQ(extremes.read_int("n", INT_MIN, INT_MAX), INT_MAX);
+  EXPECT_EQ(extremes.read_int("n", INT_MIN, INT_MAX), INT_MIN);
+}
+
+TEST_F(ConfigReaderTest, ReadIntRejectsNonIntegersAndValuesOutOfRange) {
+  const struct {
+    const char* text;
+    int min, max;
+    const char* found;
+  } cases[] = {
+      {"abc", 0, 10, "\"abc\""},
+      {".5", 0, 10, "\".5\""},
+      {"- 3", 0, 10, "\"-\""},
+      {"+-3", -10, 10, "\"+-3\""},
+      {"x12", 0, 10, "\"x12\""},
+      {"11", 0, 10, "\"11\""},
+      {"-1", 0, 10, "\"-1\""},
+      {"2147483648", INT_MIN, INT_MAX, "\"2147483648\""},
+      {"-2147483649", INT_MIN, INT_MAX, "\"-2147483649\""},
+      {"99999999999999999999999", INT_MIN, INT_MAX, "\"99999999999999999999999\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    config_reader in(write(std::string("\n\n") + c.text + "\n"));
+    try {
+      const int v = in.read_int("n", c.min, c.max);
+      ADD_FAILURE() << "read " << v;
+    } catch (const config_error& e) {
+      EXPECT_EQ(e.line(), 3);
+      const std::string what = e.what();
+      EXPECT_TRUE(contains(what, "(n)")) << what;
+      EXPECT_TRUE(contains(what, std::string("found ") + c.found)) << what;
+    }
+  }
+}
+
+TEST_F(ConfigReaderTest, ReadDoublesScansSeveralNumbersOfOneLine) {
+  config_reader in(write("1 2 3 rest\n1\t-2   +3.5\n% c\n1 2\n1 2 x\n"));
+  const char* const names[] = {"x", "y", "r"};
+  EXPECT_EQ(in.read_doubles("circle 1", names), (std::array<double, 3>{1, 2, 3}));
+  EXPECT_EQ(in.read_doubles("circle 2", names), (std::array<double, 3>{1, -2, 3.5}));
+  // The missing number, then the word standing where it should be.
+  for (const auto& [line, found] : {std::pair{4, ""}, std::pair{5, "found \"x\""}}) {
+    try {
+      in.read_doubles("circle 3", names);
+      ADD_FAILURE() << "no error on line " << line;
+    } catch (const config_error& e) {
+      EXPECT_EQ(e.line(), line);
+      EXPECT_TRUE(contains(e.what(), "circle 3 r")) << e.what();
+      EXPECT_TRUE(contains(e.what(), found)) << e.what();
+    }
+  }
+}
+
+// --------------------------------------------------------------- messages
+
+TEST_F(ConfigReaderTest, MessageNamesTheFileTheLineAndWhatWasExpected) {
+  config_reader in(write("% settings\n20\n% c\n\nabc def\n", "observer.txt"));
+  EXPECT_EQ(fs::path(in.file_name()).filename(), "observer.txt");
+  EXPECT_EQ(in.read_int("m", 0, 10000), 20);
+  try {
+    in.read_double("y_max");
+    ADD_FAILURE() << "no error";
+  } catch (const config_error& e) {
+    EXPECT_EQ(e.line(), 5);
+    EXPECT_EQ(e.file(), in.file_name());
+    EXPECT_EQ(std::string(e.what()), e.file() + ":5: expected a number (y_max), found \"abc\"");
+  }
+}
+
+TEST_F(ConfigReaderTest, RemainderOfALongLineIsSaidInTheMessage) {
+  config_reader in(write("% c\n5" + std::string(254, ' ') + "abc\n"));
+  EXPECT_EQ(in.read_int("m", 0, 10), 5);
+  try {
+    in.read_int("q", 0, 10);
+    ADD_FAILURE() << "no error";
+  } catch (const config_error& e) {
+    EXPECT_EQ(e.line(), 2);
+    EXPECT_TRUE(contains(e.what(), "(q), found \"abc\"")) << e.what();
+    EXPECT_TRUE(contains(e.what(), "255 characters")) << e.what();
+  }
+}
+
+TEST_F(ConfigReaderTest, EndOfFileIsReportedOnePastTheLastLine) {
+  const struct {
+    const char* name;
+    std::string contents;
+    int line;
+  } cases[] = {
+      {"empty", "", 1},
+      {"one line", "5\n", 2},
+      {"no final newline", "5", 2},
+      {"trailing comment and blank", "5\n% c\n\n", 4},
+      {"only comments", "% a\n% b\n% c\n", 4},
+      {"CR LF", "5\r\n% c\r\n", 3},
+      {"long last line", "5\n" + long_line(300) + "\n", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    config_reader in(write(c.contents));
+    while (in.next_line()) {
+    }
+    try {
+      in.read_int("q", 0, 10);
+      ADD_FAILURE() << "no error";
+    } catch (const config_error& e) {
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_TRUE(contains(e.what(), "(q)")) << e.what();
+      EXPECT_TRUE(contains(e.what(), "end")) << e.what();
+    }
+  }
+}
+
+TEST_F(ConfigReaderTest, MissingOrUnreadableFileIsAnError) {
+  for (const fs::path& path : {folder_ / "absent.txt", folder_ / "no_folder" / "absent.txt"}) {
+    SCOPED_TRACE(path.string());
+    try {
+      config_reader in(path);
+      ADD_FAILURE() << "opened";
+    } catch (const config_error& e) {
+      EXPECT_EQ(e.line(), 0);
+      EXPECT_TRUE(contains(e.what(), "absent.txt")) << e.what();
+      EXPECT_EQ(fs::path(e.file()).filename(), "absent.txt");
+    }
+  }
+
+  fs::create_directories(folder_ / "folder.txt");
+  try {
+    config_reader in(folder_ / "folder.txt");
+    ADD_FAILURE() << "a folder was read as a file";
+  } catch (const config_error& e) {
+    EXPECT_EQ(e.line(), 0);
+    EXPECT_TRUE(contains(e.what(), "folder.txt")) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace psse
