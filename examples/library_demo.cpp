@@ -7,6 +7,7 @@
 #include "estimation/basin_map.h"
 #include "estimation/geometric_contractors.h"
 #include "estimation/range_geometry.h"
+#include "estimation/relaxed_set_inversion.h"
 #include "interval/relaxed_intersection.h"
 
 using namespace psse;
@@ -50,10 +51,46 @@ void range_contraction_demo() {
   std::cout << "The beam can only end on the bottom wall, so y is pinned near the range.\n";
 }
 
+// A vehicle standing at (3, 4) heading 0.7 sweeps its sonar over 20
+// directions; 6 of the 20 readings are wrong. The paving tolerates 6.
+void paving_demo() {
+  observer o;
+  o.m = 20;
+  o.q = 6;
+  o.p2 = 1;
+  o.p3 = 2;
+  o.p4 = 1;
+  o.map = square_basin();
+  for (int i = 0; i < o.m; ++i) {
+    const double alpha = 0.3 * i;
+    double d = ray_range_to_walls(3, 4, 0.7 + alpha, o.map.wall_x1, o.map.wall_y1, o.map.wall_x2,
+                                  o.map.wall_y2);
+    if (i % 3 == 2) d = 0.4;
+    o.window_u1.push_back(0);
+    o.window_u2.push_back(0);
+    o.window_alpha.push_back(alpha);
+    o.window_range.push_back(d * interval(0.999, 1.001));
+    o.window_flag.push_back(i % 3 == 2 ? 0 : 1);
+  }
+  box start(4);
+  start[1] = interval(0, 10);
+  start[2] = interval(0, 10);
+  start[3] = interval(0.699, 0.701);
+  start[4] = interval(0, 0.5);
+  run_context ctx(false);
+  paving_report report;
+  const box estimate = relaxed_paving(ctx, o, start, 20, &report);
+  std::cout << "\nA vehicle standing at (3, 4) with 6 wrong readings out of 20:\n"
+            << "  estimate x = " << estimate[1] << " y = " << estimate[2] << "\n"
+            << "  from the whole basin, in " << report.boxes_taken << " boxes and "
+            << report.bisections << " bisections.\n";
+}
+
 }  // namespace
 
 int main() {
   relaxed_intersection_demo();
   range_contraction_demo();
+  paving_demo();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "display/colors.h"
 

@@ -26,9 +26,9 @@ void state_prediction(const run_context& ctx, const observer& obs, interval& x_n
 }
 
 void state_retrodiction(const run_context& ctx, const observer& obs, const interval& x_next,
-                        const interval& y_next, const interval& theta_next,
-                        const interval& v_next, interval& x, interval& y, interval& theta,
-                        interval& v, double u1, double u2) {
+                        const interval& y_next, const interval& theta_next, const interval& v_next,
+                        interval& x, interval& y, interval& theta, interval& v, double u1,
+                        double u2) {
   const double dt = ctx.dt;
   const interval thetap = theta_next - interval(dt * obs.p4 * (u2 - u1));
   const interval vp = (v_next - interval(dt * obs.p3 * (u1 + u2))) / interval(1 - dt * obs.p2);
@@ -69,8 +69,7 @@ void impose_measurement(const run_context& ctx, const observer& obs, const box& 
   contract_range(D, X, Y, Theta_s, obs.map);
   contract_add_const(Theta_s, alpha, Theta, -1);
   for (int j = i; j <= m - 2; ++j) {
-    state_prediction(ctx, obs, X, Y, Theta, V, X, Y, Theta, V, obs.window_u1[j],
-                     obs.window_u2[j]);
+    state_prediction(ctx, obs, X, Y, Theta, V, X, Y, Theta, V, obs.window_u1[j], obs.window_u2[j]);
     narrow(X, states[j + 1][1]);
     narrow(Y, states[j + 1][2]);
     narrow(Theta, states[j + 1][3]);

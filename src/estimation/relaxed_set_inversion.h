@@ -20,9 +20,9 @@ void state_prediction(const run_context& ctx, const observer& obs, interval& x_n
 
 // One step dt backward, the model solved for the earlier state.
 void state_retrodiction(const run_context& ctx, const observer& obs, const interval& x_next,
-                        const interval& y_next, const interval& theta_next,
-                        const interval& v_next, interval& x, interval& y, interval& theta,
-                        interval& v, double u1, double u2);
+                        const interval& y_next, const interval& theta_next, const interval& v_next,
+                        interval& x, interval& y, interval& theta, interval& v, double u1,
+                        double u2);
 
 // Storage reused from one window contraction to the next, so that the
 // paving's repeated contractions do not allocate.

@@ -1,0 +1,166 @@
+#include "display/pane.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPen>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace psse {
+
+namespace {
+
+// Pixel arithmetic runs in 64 bits: a corner may be anywhere in int's range,
+// and a band around it must not overflow.
+using coord = std::int64_t;
+
+// The pixels [x1, x2) x [y1, y2).
+struct region {
+  coord x1;
+  coord y1;
+  coord x2;
+  coord y2;
+
+  bool is_empty() const { return x1 >= x2 || y1 >= y2; }
+};
+
+region normalised(int x1, int y1, int x2, int y2) {
+  return {std::min<coord>(x1, x2), std::min<coord>(y1, y2), std::max<coord>(x1, x2),
+          std::max<coord>(y1, y2)};
+}
+
+QColor to_qcolor(color c) { return QColor(c.red, c.green, c.blue); }
+
+// As on the window's canvas, a width below one draws one pixel wide.
+int drawn_width(int pen_width) { return std::max(pen_width, 1); }
+
+// The toolkit silently draws nothing with much wider pens; a stroke this
+// wide already covers every pane near it.
+constexpr int widest_line_pen = 1 << 14;
+
+// Pixels are either painted or not: the pictures are compared pixel by pixel.
+struct aliased_painter : QPainter {
+  explicit aliased_painter(QImage& image) : QPainter(&image) { setRenderHint(Antialiasing, false); }
+};
+
+void fill_clipped(QPainter& painter, const QImage& image, region r, const QColor& c) {
+  r.x1 = std::max<coord>(r.x1, 0);
+  r.y1 = std::max<coord>(r.y1, 0);
+  r.x2 = std::min<coord>(r.x2, image.width());
+  r.y2 = std::min<coord>(r.y2, image.height());
+  if (r.is_empty()) return;
+  painter.fillRect(QRect(static_cast<int>(r.x1), static_cast<int>(r.y1),
+                         static_cast<int>(r.x2 - r.x1), static_cast<int>(r.y2 - r.y1)),
+                   c);
+}
+
+// A pen of width w centred on the border pixels, sampled at pixel centres:
+// it reaches w / 2 pixels before the border line and (w - 1) / 2 after, so
+// width 1 is exactly the border pixels.
+void outline_region(QPainter& painter, const QImage& image, region r, int pen_width,
+                    const QColor& c) {
+  const coord before = pen_width / 2;
+  const coord after = pen_width - 1 - before;
+  const coord left = r.x1 - before, right = r.x2 + after;
+  const coord top = r.y1 - before, bottom = r.y2 + after;
+  fill_clipped(painter, image, {left, top, right, r.y1 + after + 1}, c);
+  fill_clipped(painter, image, {left, r.y2 - 1 - before, right, bottom}, c);
+  fill_clipped(painter, image, {left, top, r.x1 + after + 1, bottom}, c);
+  fill_clipped(painter, image, {r.x2 - 1 - before, top, right, bottom}, c);
+}
+
+// Fills the pixels whose centres lie strictly inside the ellipse of centre
+// (cx, cy) and semi-axes a, b, row by row over the visible rows only.
+void fill_ellipse(QPainter& painter, const QImage& image, double cx, double cy, double a, double b,
+                  const QColor& c) {
+  if (!(a > 0) || !(b > 0)) return;
+  const double first_row = std::max(std::floor(cy - b - 0.5) + 1, 0.0);
+  const double last_row = std::min(std::ceil(cy + b - 0.5) - 1, image.height() - 1.0);
+  for (double row = first_row; row <= last_row; ++row) {
+    const double dy = (row + 0.5 - cy) / b;
+    const double room = 1 - dy * dy;
+    if (!(room > 0)) continue;
+    const double half = a * std::sqrt(room);
+    const double first_col = std::max(std::floor(cx - half - 0.5) + 1, 0.0);
+    const double last_col = std::min(std::ceil(cx + half - 0.5) - 1, image.width() - 1.0);
+    if (first_col > last_col) continue;
+    fill_clipped(painter, image,
+                 {static_cast<coord>(first_col), static_cast<coord>(row),
+                  static_cast<coord>(last_col) + 1, static_cast<coord>(row) + 1},
+                 c);
+  }
+}
+
+}  // namespace
+
+pane::pane(int width, int height) : image_(width, height, QImage::Format_RGB32) {
+  if (!image_.isNull()) image_.fill(Qt::white);
+}
+
+void pane::rectangle(int x1, int y1, int x2, int y2) {
+  const region r = normalised(x1, y1, x2, y2);
+  if (is_null() || r.is_empty()) return;
+  aliased_painter painter(image_);
+  fill_clipped(painter, image_, r, to_qcolor(canvas_.brush_color));
+  outline_region(painter, image_, r, drawn_width(canvas_.pen_width), to_qcolor(canvas_.pen_color));
+}
+
+// The pen runs along the ellipse through the border pixels' centres; its
+// band is bounded by the ellipses w / 2 outside and inside that one.
+void pane::ellipse(int x1, int y1, int x2, int y2) {
+  const region r = normalised(x1, y1, x2, y2);
+  if (is_null() || r.is_empty()) return;
+  const double cx = static_cast<double>(r.x1 + r.x2) / 2;
+  const double cy = static_cast<double>(r.y1 + r.y2) / 2;
+  const double a = static_cast<double>(r.x2 - r.x1 - 1) / 2;
+  const double b = static_cast<double>(r.y2 - r.y1 - 1) / 2;
+  const double half_pen = drawn_width(canvas_.pen_width) / 2.0;
+  aliased_painter painter(image_);
+  fill_ellipse(painter, image_, cx, cy, a + half_pen, b + half_pen, to_qcolor(canvas_.pen_color));
+  fill_ellipse(painter, image_, cx, cy, a - half_pen, b - half_pen, to_qcolor(canvas_.brush_color));
+}
+
+void pane::move_to(int x, int y) {
+  if (is_null()) return;
+  canvas_.pen_x = x;
+  canvas_.pen_y = y;
+}
+
+void pane::line_to(int x, int y) {
+  if (is_null()) return;
+  const int stroke_width = std::min(drawn_width(canvas_.pen_width), widest_line_pen);
+  QPen pen(to_qcolor(canvas_.pen_color));
+  pen.setStyle(Qt::SolidLine);
+  pen.setWidth(stroke_width);
+  // One pixel wide, the caps cannot show; the square ones take the
+  // toolkit's fast path.
+  pen.setCapStyle(stroke_width == 1 ? Qt::SquareCap : Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  aliased_painter painter(image_);
+  painter.setPen(pen);
+  painter.drawLine(QPoint(canvas_.pen_x, canvas_.pen_y), QPoint(x, y));
+  canvas_.pen_x = x;
+  canvas_.pen_y = y;
+}
+
+void pane::refresh() const {
+  if (!is_null() && refresh_hook_) refresh_hook_();
+}
+
+// The bitmap is written 24 bits per pixel, the depth of the window's
+// pictures.
+bool pane::save_bitmap(const std::string& path) const {
+  if (is_null()) return false;
+  return image_.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "BMP");
+}
+
+bool pane::save_png(const std::string& path) const {
+  if (is_null()) return false;
+  return image_.save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace psse

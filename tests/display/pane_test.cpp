@@ -1,0 +1,353 @@
+#include "display/pane.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QString>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace psse {
+namespace {
+
+QRgb rgb_of(color c) { return qRgb(c.red, c.green, c.blue); }
+
+// The picture as text: '.' white, 'P' the pen colour, 'B' the brush colour.
+std::vector<std::string> picture(const pane& p) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < p.height(); ++y) {
+    std::string row;
+    for (int x = 0; x < p.width(); ++x) {
+      const QRgb c = p.image().pixel(x, y);
+      row += c == rgb_of(clWhite)                  ? '.'
+             : c == rgb_of(p.canvas().pen_color)   ? 'P'
+             : c == rgb_of(p.canvas().brush_color) ? 'B'
+                                                   : '?';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+bool painted(const pane& p, int x, int y) { return p.image().pixel(x, y) != rgb_of(clWhite); }
+
+pane pane_with_colours(int width, int height) {
+  pane p(width, height);
+  p.canvas().pen_color = clRed;
+  p.canvas().brush_color = clBlue;
+  return p;
+}
+
+// A folder of its own for each test, removed afterwards.
+class scratch_folder {
+ public:
+  scratch_folder() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            ("psse_pane_" + std::string(test->name()) + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path_);
+  }
+  ~scratch_folder() { std::filesystem::remove_all(path_); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(Pane, StartsWhiteWithBlackSolidPenAndWhiteBrush) {
+  const pane p(7, 5);
+  ASSERT_FALSE(p.is_null());
+  EXPECT_EQ(p.width(), 7);
+  EXPECT_EQ(p.height(), 5);
+  EXPECT_EQ(p.image().format(), QImage::Format_RGB32);
+  for (const std::string& row : picture(p)) EXPECT_EQ(row, ".......");
+  const canvas_state& c = p.canvas();
+  EXPECT_EQ(c.pen_color, clBlack);
+  EXPECT_EQ(c.pen, psSolid);
+  EXPECT_EQ(c.pen_width, 1);
+  EXPECT_EQ(c.brush_color, clWhite);
+  EXPECT_EQ(c.brush, bsSolid);
+}
+
+TEST(Pane, NullPaneDoesNothing) {
+  for (pane p : {pane(), pane(0, 5), pane(5, -1)}) {
+    EXPECT_TRUE(p.is_null());
+    int refreshes = 0;
+    p.set_refresh_hook([&] { ++refreshes; });
+    p.rectangle(0, 0, 5, 5);
+    p.ellipse(0, 0, 5, 5);
+    p.move_to(3, 4);
+    p.line_to(1, 1);
+    p.refresh();
+    EXPECT_EQ(p.canvas().pen_x, 0);
+    EXPECT_EQ(p.canvas().pen_y, 0);
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_FALSE(p.save_bitmap("unused.bmp"));
+    EXPECT_FALSE(p.save_png("unused.png"));
+  }
+  EXPECT_FALSE(std::filesystem::exists("unused.bmp"));
+}
+
+TEST(PaneRectangle, FillsHalfOpenRegionAndOutlinesItsBorderPixels) {
+  pane p = pane_with_colours(10, 7);
+  p.rectangle(6, 5, 2, 1);  // corners in either order
+  const std::vector<std::string> expected = {
+      "..........",  //
+      "..PPPP....",  //
+      "..PBBP....",  //
+      "..PBBP....",  //
+      "..PPPP....",  //
+      "..........",  //
+      "..........",
+  };
+  EXPECT_EQ(picture(p), expected);
+}
+
+TEST(PaneRectangle, ThickPenIsCentredOnTheBorderPixels) {
+  pane p = pane_with_colours(11, 10);
+  p.canvas().pen_width = 3;
+  p.rectangle(2, 2, 9, 8);
+  const std::vector<std::string> expected = {
+      "...........",  //
+      ".PPPPPPPPP.",  //
+      ".PPPPPPPPP.",  //
+      ".PPPPPPPPP.",  //
+      ".PPPBBBPPP.",  //
+      ".PPPBBBPPP.",  //
+      ".PPPPPPPPP.",  //
+      ".PPPPPPPPP.",  //
+      ".PPPPPPPPP.",  //
+      "...........",
+  };
+  EXPECT_EQ(picture(p), expected);
+}
+
+TEST(PaneRectangle, ExtremeCornersAreClippedToThePicture) {
+  pane p = pane_with_colours(6, 9);
+  p.canvas().pen_width = 3;  // its band reaches past int's range
+  p.rectangle(INT_MIN, 1, INT_MAX, 7);
+  const std::vector<std::string> expected = {
+      "PPPPPP",  //
+      "PPPPPP",  //
+      "PPPPPP",  //
+      "BBBBBB",  //
+      "BBBBBB",  //
+      "PPPPPP",  //
+      "PPPPPP",  //
+      "PPPPPP",  //
+      "......",
+  };
+  EXPECT_EQ(picture(p), expected);
+}
+
+TEST(PaneRectangle, EmptyRegionDrawsNothing) {
+  pane p = pane_with_colours(6, 6);
+  p.rectangle(2, 1, 2, 5);
+  p.rectangle(1, 3, 5, 3);
+  for (const std::string& row : picture(p)) EXPECT_EQ(row, "......");
+}
+
+TEST(PaneEllipse, StaysInsideItsRegionWithPenRimAndBrushInside) {
+  pane p = pane_with_colours(12, 10);
+  p.ellipse(1, 1, 11, 9);  // 10 x 8 pixels, centre between columns 5, 6 and rows 4, 5
+  const std::vector<std::string> rows = picture(p);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x)
+      if (x < 1 || x >= 11 || y < 1 || y >= 9) {
+        EXPECT_EQ(rows[y][x], '.') << x << "," << y;
+      }
+  // The rim touches the region's four sides at their middles, not its corners.
+  for (auto [x, y] : {std::pair{5, 1}, {6, 1}, {5, 8}, {6, 8}, {1, 4}, {1, 5}, {10, 4}, {10, 5}})
+    EXPECT_EQ(rows[y][x], 'P') << x << "," << y;
+  for (auto [x, y] : {std::pair{1, 1}, {10, 1}, {1, 8}, {10, 8}})
+    EXPECT_EQ(rows[y][x], '.') << x << "," << y;
+  for (auto [x, y] : {std::pair{5, 4}, {6, 5}, {3, 4}, {8, 5}})
+    EXPECT_EQ(rows[y][x], 'B') << x << "," << y;
+  // Mirror symmetric about both axes of the region.
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) {
+      EXPECT_EQ(rows[y][x], rows[y][11 - x]);
+      EXPECT_EQ(rows[y][x], rows[9 - y][x]);
+    }
+}
+
+TEST(PaneEllipse, TinyRegionsStillShow) {
+  // A disc of radius one pixel covers two by two pixels; truncation near the
+  // pane's edge can narrow its region to a single pixel.
+  pane p = pane_with_colours(6, 5);
+  p.ellipse(1, 1, 3, 3);
+  p.ellipse(4, 3, 5, 4);
+  const std::vector<std::string> expected = {
+      "......",  //
+      ".PP...",  //
+      ".PP...",  //
+      "....P.",  //
+      "......",
+  };
+  EXPECT_EQ(picture(p), expected);
+}
+
+TEST(PaneEllipse, ThickPenMakesASolidBlob) {
+  pane p = pane_with_colours(16, 16);
+  p.canvas().pen_width = 8;
+  p.ellipse(7, 7, 9, 9);  // centre (8, 8)
+  const std::vector<std::string> rows = picture(p);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const double distance = std::hypot(x + 0.5 - 8, y + 0.5 - 8);
+      if (distance < 3.5) {
+        EXPECT_EQ(rows[y][x], 'P') << x << "," << y;
+      } else if (distance > 5.5) {
+        EXPECT_EQ(rows[y][x], '.') << x << "," << y;
+      }
+    }
+}
+
+TEST(PaneEllipse, ThickPenIsCentredOnTheRimPixels) {
+  // Width 3 round the rim through columns 1 and 14: one pixel outside the
+  // region, one inside.
+  pane p = pane_with_colours(16, 16);
+  p.canvas().pen_width = 3;
+  p.ellipse(1, 1, 15, 15);
+  const std::vector<std::string> rows = picture(p);
+  EXPECT_EQ(rows[7], "PPPBBBBBBBBBBPPP");
+  std::string column;
+  for (const std::string& row : rows) column += row[8];
+  EXPECT_EQ(column, "PPPBBBBBBBBBBPPP");
+}
+
+TEST(PaneLine, DrawsWithThePenAndMovesThePosition) {
+  pane p = pane_with_colours(9, 5);
+  p.move_to(1, 2);
+  EXPECT_EQ(p.canvas().pen_x, 1);
+  EXPECT_EQ(p.canvas().pen_y, 2);
+  EXPECT_FALSE(painted(p, 1, 2));  // moving draws nothing
+  p.line_to(7, 2);
+  EXPECT_EQ(p.canvas().pen_x, 7);
+  EXPECT_EQ(p.canvas().pen_y, 2);
+  const std::vector<std::string> rows = picture(p);
+  EXPECT_EQ(rows[1], ".........");
+  EXPECT_EQ(rows[3], ".........");
+  EXPECT_EQ(rows[2].substr(2, 5), "PPPPP");
+  EXPECT_EQ(rows[2][0], '.');
+  EXPECT_EQ(rows[2][8], '.');
+}
+
+TEST(PaneLine, PenWidthSetsTheStrokeThickness) {
+  pane p(9, 9);
+  p.canvas().pen_width = 5;
+  p.move_to(0, 4);
+  p.line_to(8, 4);
+  int thickness = 0;
+  for (int y = 0; y < 9; ++y) thickness += painted(p, 4, y) ? 1 : 0;
+  EXPECT_EQ(thickness, 5);
+  for (int y = 3; y <= 5; ++y) EXPECT_TRUE(painted(p, 4, y)) << y;
+
+  pane thin(5, 3);
+  thin.canvas().pen_width = 0;  // draws as width 1
+  thin.move_to(0, 1);
+  thin.line_to(4, 1);
+  EXPECT_TRUE(painted(thin, 2, 1));
+  EXPECT_FALSE(painted(thin, 2, 0));
+  EXPECT_FALSE(painted(thin, 2, 2));
+
+  pane wide(20, 20);
+  wide.canvas().pen_width = 1 << 20;
+  wide.move_to(10, 10);
+  wide.line_to(11, 11);
+  EXPECT_TRUE(painted(wide, 0, 0));
+  EXPECT_TRUE(painted(wide, 19, 19));
+}
+
+TEST(PaneLine, FarEndPointsStillDrawTheVisiblePart) {
+  pane p(6, 7);
+  p.canvas().pen_width = 3;
+  p.move_to(-(1 << 30), 3);
+  p.line_to(1 << 30, 3);
+  const std::vector<std::string> expected = {
+      "......",  //
+      "......",  //
+      "PPPPPP",  //
+      "PPPPPP",  //
+      "PPPPPP",  //
+      "......",  //
+      "......",
+  };
+  EXPECT_EQ(picture(p), expected);
+}
+
+TEST(Pane, RefreshCallsTheHookWhenThereIsOne) {
+  pane p(4, 4);
+  p.refresh();  // no hook: nothing happens
+  int refreshes = 0;
+  p.set_refresh_hook([&] { ++refreshes; });
+  p.refresh();
+  p.refresh();
+  EXPECT_EQ(refreshes, 2);
+}
+
+TEST(PaneSave, BitmapReadsBackWithTheSameSizeAndPixels) {
+  const scratch_folder folder;
+  pane p = pane_with_colours(13, 7);  // odd width: rows are padded in the file
+  p.rectangle(1, 1, 9, 6);
+  p.canvas().pen_color = clPurple;
+  p.canvas().pen_width = 2;
+  p.move_to(0, 6);
+  p.line_to(12, 0);
+  const std::string path = folder.file("picture.bmp");
+  ASSERT_TRUE(p.save_bitmap(path));
+
+  std::ifstream file(path, std::ios::binary);
+  char header[30] = {};
+  file.read(header, sizeof header);
+  EXPECT_EQ(std::string(header, 2), "BM");
+  EXPECT_EQ(static_cast<unsigned char>(header[28]), 24);  // bits per pixel
+  EXPECT_EQ(header[29], 0);
+
+  QImage back;
+  ASSERT_TRUE(back.load(QString::fromStdString(path)));
+  ASSERT_EQ(back.size(), p.image().size());
+  for (int y = 0; y < p.height(); ++y)
+    for (int x = 0; x < p.width(); ++x)
+      EXPECT_EQ(back.pixel(x, y), p.image().pixel(x, y)) << x << "," << y;
+}
+
+TEST(PaneSave, PngReadsBackWithTheSamePixels) {
+  const scratch_folder folder;
+  pane p = pane_with_colours(9, 8);
+  p.ellipse(0, 0, 9, 8);
+  const std::string path = folder.file("picture.png");
+  ASSERT_TRUE(p.save_png(path));
+  QImage back;
+  ASSERT_TRUE(back.load(QString::fromStdString(path)));
+  EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), p.image());
+}
+
+TEST(PaneSave, UnwritablePathFails) {
+  const scratch_folder folder;
+  const pane p(5, 5);
+  EXPECT_FALSE(p.save_bitmap(folder.file("missing/picture.bmp")));
+  EXPECT_FALSE(p.save_png(folder.file("missing/picture.png")));
+  EXPECT_FALSE(p.save_bitmap(folder.file("")));  // the folder itself
+}
+
+TEST(Pane, DrawsAndSavesWithoutAnyApplicationObject) {
+  const scratch_folder folder;
+  pane p(20, 20);
+  p.rectangle(2, 2, 10, 10);
+  p.ellipse(5, 5, 15, 15);
+  p.line_to(19, 19);
+  EXPECT_TRUE(p.save_bitmap(folder.file("a.bmp")));
+  EXPECT_TRUE(p.save_png(folder.file("a.png")));
+  EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+}  // namespace
+}  // namespace psse
