@@ -6,10 +6,14 @@
 
 #include <array>
 
+#include "display/memo.h"
 #include "display/pane.h"
 #include "display/pane_layout.h"
 #include "display/repere.h"
 #include "observer/observer.h"
+#include "vehicle/auv.h"
+#include "vehicle/controller.h"
+#include "vehicle/random_generator.h"
 
 namespace psse {
 
@@ -19,7 +23,11 @@ struct run_context {
   double p_inlier = 0.5;
   std::array<pane, pane_count> panes;
   std::array<repere, pane_count> frames;  // default state until a run sets them up
+  memo status;                            // the status text of the observer's reports
   observer obs;
+  controller ctrl;
+  auv vehicle;
+  random_generator rng;  // one stream for every vehicle built in this context
 
   // With drawing off every pane is null: the same numbers, no pictures.
   explicit run_context(bool drawing = true);

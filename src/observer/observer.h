@@ -12,6 +12,21 @@
 
 namespace psse {
 
+struct run_context;
+
+// What one observer step did, for traces and summaries.
+enum class estimate_status {
+  filling,  // the window is not full yet: no estimate computed
+  ok,       // the paving returned a non-empty box
+  empty,    // the paving kept no box
+};
+
+struct step_outcome {
+  estimate_status status = estimate_status::filling;
+  box paving;           // the box the paving returned (dimension 0 unless ok)
+  int boxes_taken = 0;  // boxes the paving took out of its queue
+};
+
 struct observer {
   int m = 0;  // window length
   int q = 0;  // outliers tolerated per window
@@ -52,6 +67,15 @@ struct observer {
 
   // Traces emptied, estimate back to the bounds; windows and settings kept.
   void reset();
+
+  // One step of the experiment's two phases: slide the windows, report, and
+  // once the window holds m steps estimate, draw and predict.
+  step_outcome startup_step(run_context& ctx, double u1, double u2, interval R, double alpha,
+                            int flag, interval H);
+  step_outcome tracking_step(run_context& ctx, double u1, double u2, interval R, double alpha,
+                             int flag, interval H);
+  step_outcome update(run_context& ctx, double u1, double u2, interval R, double alpha, int flag,
+                      interval H, int budget);
 };
 
 inline constexpr const char* observer_file = "observer.txt";

@@ -1,0 +1,20 @@
+// The observer's report at every step: two dots on the curves pane and the
+// memo's status text.
+#pragma once
+
+#include <string>
+
+#include "observer/observer.h"
+
+namespace psse {
+
+struct run_context;
+
+void report_status(run_context& ctx, const observer& obs);
+
+// A real as the status text shows it: general format, at most 15
+// significant digits, no trailing zeros, "." whatever the locale, and an
+// exponent written E-5 / E20.
+std::string format_real(double value);
+
+}  // namespace psse

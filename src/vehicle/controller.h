@@ -1,0 +1,38 @@
+// The waypoint controller: follows the entries of "controller.txt", either
+// waypoints to reach ("g") or controls to apply for a duration ("u"),
+// steering from the observer's estimate only.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "interval/box.h"
+
+namespace psse {
+
+struct run_context;
+
+struct controller {
+  double elapsed = 0;  // time spent in the current timed entry
+  int current = 0;     // entry being executed
+  int nb_entries = 0;
+  std::vector<double> val1;  // waypoint x, or u1
+  std::vector<double> val2;  // waypoint y, or u2
+  std::vector<double> val3;  // reach value, or duration in seconds
+  std::vector<char> kind;    // 'g' waypoint, 'u' timed command
+
+  // A controller with no entries.
+  controller() = default;
+  // Reads "controller.txt" in `folder`; throws config_error on a bad file.
+  explicit controller(const std::filesystem::path& folder);
+
+  bool finished() const { return current >= nb_entries; }
+
+  // The next controls from the estimate X (not empty); may move to the next
+  // entry. Reads dt from the run context.
+  void command(const run_context& ctx, box X, double& u1, double& u2);
+};
+
+inline constexpr const char* controller_file = "controller.txt";
+
+}  // namespace psse
