@@ -1,0 +1,87 @@
+#include "vehicle/auv.h"
+
+#include <cmath>
+
+#include "app/config_reader.h"
+#include "app/run_context.h"
+#include "display/pane_layout.h"
+#include "estimation/basin_reader.h"
+#include "estimation/range_geometry.h"
+
+namespace psse {
+
+namespace {
+
+// Draws discarded by every new vehicle, so that each run's noise starts
+// further down the stream.
+constexpr int discarded_draws = 333;
+
+double uniform(random_generator& rng) { return rng.draw() / 32767.0; }
+
+// A wrong reading, uniform in [1, 11] whatever the true range.
+double outlier_value(random_generator& rng) { return 1 + (10 * rng.draw()) / 32767.0; }
+
+double noise(random_generator& rng) { return (rng.draw() / 32767.0 - 0.5) * 0.001; }
+
+// On equality the circle value is taken: the same number either way.
+double smaller_range(double to_walls, double to_circles) {
+  return to_circles <= to_walls ? to_circles : to_walls;
+}
+
+}  // namespace
+
+auv::auv(const std::filesystem::path& folder, random_generator& rng) {
+  // The file is checked first: a vehicle that cannot be built leaves the
+  // stream as it was.
+  config_reader in(folder / auv_file);
+  omega_sonar = in.read_double("omega_sonar");
+  p2 = in.read_double("p2");
+  p3 = in.read_double("p3");
+  p4 = in.read_double("p4");
+  read_basin(in, map);
+  for (int i = 0; i < discarded_draws; ++i) rng.draw();
+}
+
+sonar_reading auv::step(run_context& ctx, double u1, double u2) {
+  const double b = theta + alpha;
+  const double to_walls = ray_range_to_walls(x, y, b, map.wall_x1, map.wall_y1, map.wall_x2,
+                                             map.wall_y2);
+  const double to_circles = ray_range_to_circles(x, y, b, map.circle_x, map.circle_y, map.circle_r);
+  double d = smaller_range(to_walls, to_circles);
+  sonar_reading reading{0, alpha, 1, theta};
+
+  const double w = uniform(ctx.rng);
+  if (w - 0.02 > ctx.p_inlier) {
+    reading.flag = 0;
+    d = outlier_value(ctx.rng);
+  }
+  d = d + noise(ctx.rng);
+  reading.d = d;
+
+  repere& view = ctx.frame(true_view_pane);
+  view.clear();
+  draw_map(ctx, view);
+  draw_vehicle(view, x, y, theta, alpha, d, clBlack, 1);
+  plot_value(ctx.frame(range_pane), ctx.t, d, clBlack, 1.0);
+  plot_value(ctx.frame(x_pane), ctx.t, x, clBlack, 1.0);
+  plot_value(ctx.frame(y_pane), ctx.t, y, clBlack, 1.0);
+  plot_value(ctx.frame(heading_pane), ctx.t, theta, clBlack, 1.0);
+  plot_value(ctx.frame(speed_pane), ctx.t, v, clBlack, 1.0);
+  ctx.frame(plane_pane).disc(x, y, clBlack, 1.0);
+
+  // Explicit Euler: every new value from the old ones.
+  const double dt = ctx.dt;
+  const double x0 = x;
+  const double y0 = y;
+  const double theta0 = theta;
+  const double v0 = v;
+  const double alpha0 = alpha;
+  x = x0 + dt * v0 * std::cos(theta0);
+  y = y0 + dt * v0 * std::sin(theta0);
+  theta = theta0 + dt * p4 * (u2 - u1);
+  v = v0 + dt * (p3 * (u1 + u2) - p2 * v0);
+  alpha = alpha0 + dt * omega_sonar;
+  return reading;
+}
+
+}  // namespace psse

@@ -1,0 +1,73 @@
+#include "vehicle/controller.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/config_reader.h"
+#include "app/run_context.h"
+#include "interval/interval.h"
+
+namespace psse {
+
+namespace {
+
+constexpr int max_entries = 1000000;
+// Beyond this width the estimate says too little to steer by.
+constexpr double max_steering_width = 5.0;
+
+}  // namespace
+
+controller::controller(const std::filesystem::path& folder) {
+  config_reader in(folder / controller_file);
+  nb_entries = in.read_int("nb_entries", 0, max_entries);
+  // Storage grows with the lines actually read, never from the count.
+  for (int i = 1; i <= nb_entries; ++i) {
+    const std::string what = "entry " + std::to_string(i);
+    in.require_line(what + " (a letter and 3 numbers)");
+    // The letter is the line's very first character, whatever it is.
+    kind.push_back(in.line()[0]);
+    std::size_t pos = 1;
+    val1.push_back(in.scan_double(pos, what + " val1"));
+    val2.push_back(in.scan_double(pos, what + " val2"));
+    val3.push_back(in.scan_double(pos, what + " val3"));
+  }
+}
+
+void controller::command(const run_context& ctx, box X, double& u1, double& u2) {
+  // Past the last entry there is nothing to follow: stand still.
+  if (finished()) {
+    u1 = 0.0;
+    u2 = 0.0;
+    return;
+  }
+  const int i = current;
+  if (kind[i] == 'u') {
+    elapsed = elapsed + ctx.dt;
+    u1 = val1[i];
+    u2 = val2[i];
+    if (elapsed > val3[i]) {
+      elapsed = 0.0;
+      current = i + 1;
+    }
+    return;
+  }
+
+  if (width(X) > max_steering_width) {
+    u1 = 0.0;
+    u2 = 0.0;
+    return;
+  }
+  const double x_hat = center(X[1]);
+  const double y_hat = center(X[2]);
+  const double theta_hat = center(X[3]);
+  const double dx = val1[i] - x_hat;
+  const double dy = val2[i] - y_hat;
+  const double s = std::sqrt(dx * dx + dy * dy) + 0.001;
+  // +1 when the waypoint lies to the left, straight ahead or behind.
+  const double sigma = std::cos(theta_hat) * dy - std::sin(theta_hat) * dx >= 0 ? 1.0 : -1.0;
+  if (val3[i] * val3[i] > s) current = i + 1;
+  u1 = 0.1 - 0.1 * sigma;
+  u2 = 0.1 + 0.1 * sigma;
+}
+
+}  // namespace psse

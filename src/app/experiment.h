@@ -1,0 +1,60 @@
+// What the window's creation and its "Start" button do, for the window and
+// the command-line runner alike: build the simulation objects from the
+// configuration folder, then, at every start, set the run's values and
+// frames, run, and save the log and the eleven pictures.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/run_context.h"
+#include "app/run_simulation.h"
+
+namespace psse {
+
+struct experiment_folders {
+  std::filesystem::path config = ".";  // the three configuration files
+  std::filesystem::path output = ".";  // "info.txt" and the bitmaps
+};
+
+struct start_options {
+  run_options run;
+  bool png = false;  // also save each pane as PNG
+};
+
+struct start_result {
+  run_result run;
+  // Files that could not be written, each message naming its file. The
+  // previous log and pictures then stay as they were.
+  std::vector<std::string> write_errors;
+};
+
+class experiment {
+ public:
+  experiment(run_context& ctx, experiment_folders folders);
+
+  // Window creation: the frames get their default state, then the observer,
+  // the controller and the vehicle are built, in this order. Throws
+  // config_error; what was built before the error is kept.
+  void open();
+
+  // One press of "Start". Reads and checks the configuration first and
+  // throws config_error before anything has changed; then runs and saves.
+  // A run stopped from outside saves nothing.
+  start_result start(const start_options& options = {});
+
+  run_context& context() { return ctx_; }
+  const experiment_folders& folders() const { return folders_; }
+
+ private:
+  void set_up_frames(const auv& vehicle);
+  std::vector<std::string> save_results(const run_result& run, bool png) const;
+
+  run_context& ctx_;
+  experiment_folders folders_;
+  bool controller_built_ = false;
+  bool vehicle_built_ = false;
+};
+
+}  // namespace psse

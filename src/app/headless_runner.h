@@ -1,0 +1,26 @@
+// `psse run`: what opening the window in a folder and pressing "Start" N
+// times does, without a window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+
+namespace psse {
+
+struct headless_options {
+  std::filesystem::path dir = ".";
+  std::optional<std::filesystem::path> out;  // default: dir
+  int starts = 1;
+  std::uint32_t seed = 1;
+  int max_steps = 10000;
+  std::optional<std::filesystem::path> trace;
+  bool draw = true;
+  bool png = false;
+};
+
+// Exit status: 0 done, 2 configuration error, 1 any other failure.
+int run_headless(const headless_options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace psse

@@ -1,0 +1,45 @@
+// psse: the experiment from the command line.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "app/headless_runner.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Probabilistic Set-membership State Estimation"};
+  app.require_subcommand(0, 1);
+
+  psse::headless_options run;
+  std::string dir = ".", out, trace;
+  CLI::App* run_cmd =
+      app.add_subcommand("run", "Run the experiment of a folder without a window, as Start does");
+  run_cmd->add_option("--dir", dir, "Folder holding auv.txt, controller.txt, observer.txt")
+      ->check(CLI::ExistingDirectory);
+  run_cmd->add_option("--out", out, "Folder for info.txt and the bitmaps (default: --dir)");
+  run_cmd->add_option("--starts", run.starts, "Number of presses of Start")
+      ->check(CLI::PositiveNumber);
+  run_cmd->add_option("--seed", run.seed, "Initial state of the random generator")
+      ->capture_default_str();
+  run_cmd->add_option("--max-steps", run.max_steps, "Step limit of the tracking phase")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  run_cmd->add_option("--trace", trace, "Write a CSV row per simulation step to this file");
+  bool no_draw = false;
+  run_cmd->add_flag("--no-draw", no_draw, "Draw nothing: the same numbers, faster, no pictures");
+  run_cmd->add_flag("--png", run.png, "Also save each pane as PNG");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  if (!*run_cmd) {
+    std::cout << app.help();
+    return 0;
+  }
+  run.dir = dir;
+  if (!out.empty()) run.out = out;
+  if (!trace.empty()) run.trace = trace;
+  run.draw = !no_draw;
+  return psse::run_headless(run, std::cout, std::cerr);
+}
