@@ -14,8 +14,7 @@ namespace {
 // observer's own basin; +infinity when the beam meets nothing.
 double predicted_range(const observer& obs, double x, double y, double b) {
   const basin_map& map = obs.map;
-  const double rw =
-      ray_range_to_walls(x, y, b, map.wall_x1, map.wall_y1, map.wall_x2, map.wall_y2);
+  const double rw = ray_range_to_walls(x, y, b, map.wall_x1, map.wall_y1, map.wall_x2, map.wall_y2);
   const double rc = ray_range_to_circles(x, y, b, map.circle_x, map.circle_y, map.circle_r);
   return rw < rc ? rw : rc;
 }

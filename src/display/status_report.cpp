@@ -25,9 +25,8 @@ struct decimal_digits {
 decimal_digits rounded_digits(double value) {
   // "d.dddddddddddddde-XX": scientific notation never depends on the locale.
   char buffer[64];
-  const std::to_chars_result written =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
-                    real_digits - 1);
+  const std::to_chars_result written = std::to_chars(
+      buffer, buffer + sizeof buffer, value, std::chars_format::scientific, real_digits - 1);
   const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
   decimal_digits d;
   std::size_t i = 0;

@@ -1,6 +1,5 @@
 // The observer's step: slide the windows, report, and once the window is
 // full correct the heading, pave, draw and predict.
-#include <cstddef>
 
 #include "app/run_context.h"
 #include "display/estimation_displays.h"
@@ -20,8 +19,7 @@ constexpr double model_error_rate = 0.0001;
 // The speed domain of the prediction, whatever the configured speed bounds.
 constexpr interval speed_domain(0, 1.8);
 
-void append_reading(observer& o, double u1, double u2, const interval& R, double alpha,
-                    int flag) {
+void append_reading(observer& o, double u1, double u2, const interval& R, double alpha, int flag) {
   o.window_u1.push_back(u1);
   o.window_u2.push_back(u2);
   o.window_range.push_back(R);
@@ -39,9 +37,7 @@ void drop_oldest_reading_if_over(observer& o) {
   o.window_flag.pop_front();
 }
 
-bool window_is_full(const observer& o) {
-  return static_cast<long long>(o.window_u1.size()) == o.m;
-}
+bool window_is_full(const observer& o) { return static_cast<long long>(o.window_u1.size()) == o.m; }
 
 // Ties the heading to its measurement modulo a full turn, through its sine
 // and then its cosine.

@@ -44,8 +44,8 @@ auv::auv(const std::filesystem::path& folder, random_generator& rng) {
 
 sonar_reading auv::step(run_context& ctx, double u1, double u2) {
   const double b = theta + alpha;
-  const double to_walls = ray_range_to_walls(x, y, b, map.wall_x1, map.wall_y1, map.wall_x2,
-                                             map.wall_y2);
+  const double to_walls =
+      ray_range_to_walls(x, y, b, map.wall_x1, map.wall_y1, map.wall_x2, map.wall_y2);
   const double to_circles = ray_range_to_circles(x, y, b, map.circle_x, map.circle_y, map.circle_r);
   double d = smaller_range(to_walls, to_circles);
   sonar_reading reading{0, alpha, 1, theta};

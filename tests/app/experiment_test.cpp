@@ -48,12 +48,13 @@ TEST(Experiment, ErrorMessagesNameFileAndLine) {
 
 TEST(Experiment, DrawnRunWritesElevenNonBlankBitmapsAtThePaneSizes) {
   scenario_folder folder;
-  folder.write_small(4, 1, "g 6 3 0.7\n", 1);
+  folder.write_small(4, 4, "g 6 3 0.7\n", 1);
   run_context ctx(true);
   experiment ex(ctx, {folder.path(), folder.path()});
   ex.open();
   start_options options;
   options.png = true;
+  options.run.max_steps = 100;
   ASSERT_TRUE(ex.start(options).write_errors.empty());
   for (const pane_spec& spec : pane_layout) {
     QImage image;

@@ -56,7 +56,8 @@ TEST(RunSimulation, ControllerWithoutEntriesGivesOnlyTheStartup) {
 
 TEST(RunSimulation, ControllerEndedByAnEarlierStartGivesOnlyTheStartup) {
   scenario_folder folder;
-  folder.write_small(5, 2, "u 0 0 0.05\n", 1);
+  // Tolerating every reading keeps the estimate from ever becoming empty.
+  folder.write_small(5, 5, "u 0 0 0.05\n", 1);
   run_context ctx(false);
   experiment ex(ctx, {folder.path(), folder.path()});
   ex.open();
@@ -88,8 +89,9 @@ TEST(RunSimulation, EmptyEstimateEndsTheRunAfterTheFirstTrackingStep) {
 
 TEST(RunSimulation, StepLimitEndsTheTrackingPhase) {
   scenario_folder folder;
-  // A waypoint outside the basin is never reached.
-  folder.write_small(3, 1, "g 50 50 0.1\n", 1);
+  // A long timed entry keeps the vehicle standing; a window of ten that
+  // tolerates every reading loses it only if all ten are wrong.
+  folder.write_small(10, 10, "u 0 0 100\n", 1);
   one_start run(folder, 40);
   EXPECT_EQ(run.result.run.reason, run_end::step_limit);
   EXPECT_EQ(run.result.run.k, 40);
@@ -98,7 +100,7 @@ TEST(RunSimulation, StepLimitEndsTheTrackingPhase) {
 
 TEST(RunSimulation, StepLimitNeverShortensTheStartup) {
   scenario_folder folder;
-  folder.write_small(6, 2, "g 50 50 0.1\n", 1);
+  folder.write_small(6, 6, "u 0 0 100\n", 1);
   one_start run(folder, 2);
   EXPECT_EQ(run.result.run.k, 7);
   EXPECT_EQ(run.result.run.reason, run_end::step_limit);

@@ -58,7 +58,10 @@ class process_locale {
   ~process_locale() { std::setlocale(LC_ALL, saved_.c_str()); }
   bool use_comma_locale() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR"}) {
-      if (std::setlocale(LC_ALL, name) != nullptr) return true;
+      if (std::setlocale(LC_ALL, name) != nullptr &&
+          std::string(std::localeconv()->decimal_point) == ",") {
+        return true;
+      }
     }
     return false;
   }
@@ -130,8 +133,8 @@ TEST_F(StatusReport, PlotsGenuineCountInBlackAndThresholdInGray) {
   report_status(ctx, o);
   // A disc of one pixel's radius covers the four pixels around its centre.
   for (auto [dx, dy] : {std::pair{-1, -1}, {0, 0}}) {
-    EXPECT_EQ(pixel(50 + dx, 40 + dy), qRgb(0, 0, 0));          // 6 genuine
-    EXPECT_EQ(pixel(50 + dx, 70 + dy), qRgb(128, 128, 128));    // m - q = 3
+    EXPECT_EQ(pixel(50 + dx, 40 + dy), qRgb(0, 0, 0));        // 6 genuine
+    EXPECT_EQ(pixel(50 + dx, 70 + dy), qRgb(128, 128, 128));  // m - q = 3
   }
   EXPECT_EQ(pixel(50, 55), qRgb(255, 255, 255));
 }

@@ -55,7 +55,7 @@ struct certain_case {
 // than k of n are exactly when k < n.
 TEST(BinomialTail, CertainReadings) {
   const certain_case cases[] = {
-      {10, 1.0, 2, 0.0}, {10, 1.0, 10, 0.0}, {1, 1.0, -1, 0.0}, {10, 0.0, 2, 1.0},
+      {10, 1.0, 2, 0.0}, {10, 1.0, 10, 0.0}, {1, 1.0, -1, 0.0},  {10, 0.0, 2, 1.0},
       {10, 0.0, 9, 1.0}, {10, 0.0, 10, 0.0}, {10, 0.0, 12, 0.0}, {0, 0.0, 0, 0.0},
   };
   for (const certain_case& c : cases) {
@@ -76,6 +76,21 @@ TEST(Confidence, WorkedExample) {
   EXPECT_EQ(o.alpha_bk, std::exp(std::log(1 - F) / 10));
   EXPECT_NEAR(o.bk, 0.09359823478690199, 1e-14);
   EXPECT_NEAR(o.alpha_bk, 0.7890904108961849, 1e-14);
+}
+
+// Off the worked example's p = 0.5 the operation order shows in the last
+// bits.
+TEST(BinomialTail, FollowsTheNormalApproximationInOrder) {
+  struct {
+    int n;
+    double p;
+    int k;
+  } const cases[] = {{7, 0.3, 1}, {25, 0.9, 3}, {40, 0.55, 20}, {3, 0.123, 0}};
+  for (const auto& c : cases) {
+    const double f = c.n * (1 - c.p) - c.k - 1;
+    const double s = std::sqrt((2 * c.n) * c.p * (1 - c.p));
+    EXPECT_EQ(binomial_tail(c.n, c.p, c.k), (closed_form(f / s) + 1) * 0.5) << c.n;
+  }
 }
 
 // No cut-off at q >= m: f = 5 - 10 - 1 = -6.

@@ -1,1 +1,381 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/run_context.h"
+#include "estimation/range_geometry.h"
+#include "estimation/test_basins.h"
+#include "interval/box.h"
+#include "interval/interval.h"
+#include "observer/observer.h"
+
+namespace psse {
+namespace {
+
+using psse::testing::square_basin;
+
+// The model error added to each side of every component at a step.
+constexpr double model_error = 0.01 * 0.0001;
+
+box state_box(interval x, interval y, interval theta, interval v) {
+  box B(4);
+  B[1] = x;
+  B[2] = y;
+  B[3] = theta;
+  B[4] = v;
+  return B;
+}
+
+bool holds(const box& B, double x, double y, double theta, double v) {
+  if (B.dim() != 4 || is_empty(B)) return false;
+  const double values[] = {x, y, theta, v};
+  for (int i = 1; i <= 4; ++i) {
+    if (!(B[i].inf <= values[i - 1] && values[i - 1] <= B[i].sup)) return false;
+  }
+  return true;
+}
+
+bool within(const interval& inner, const interval& outer) {
+  return !inner.empty && outer.inf <= inner.inf && inner.sup <= outer.sup;
+}
+
+bool near_color(const run_context& ctx, pane_id id, double x, double y, color c) {
+  const std::optional<pixel> p = ctx.frames[id].to_pixel(x, y);
+  if (!p) return false;
+  const QImage& image = ctx.panes[id].image();
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (image.valid(p->x + dx, p->y + dy) &&
+          image.pixel(p->x + dx, p->y + dy) == qRgb(c.red, c.green, c.blue)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The frames a run sets up over the eleven panes.
+void set_up_frames(run_context& ctx) {
+  struct window {
+    pane_id id;
+    double x_min, x_max, y_min, y_max;
+  };
+  const window windows[] = {
+      {set_inversion_pane, 0, 10, 0, 10},
+      {true_view_pane, -0.2, 10.2, -0.2, 10.2},
+      {tube_pane, -0.2, 10.2, -0.2, 10.2},
+      {diagram_pane, -10, 10, -10, 10},
+      {range_pane, 0, 16.3, 0, 16},
+      {x_pane, 0, 16.3, 0, 10},
+      {y_pane, 0, 16.3, 0, 10},
+      {heading_pane, 0, 20.6, -3, 3},
+      {speed_pane, 0, 16.3, -1, 5},
+      {plane_pane, -0.2, 10.2, -0.2, 10.2},
+      {curves_pane, 0, 16.3, 0, 100},
+  };
+  for (const window& w : windows) {
+    ctx.frame(w.id).setup(ctx.panes[w.id], w.x_min, w.x_max, w.y_min, w.y_max);
+  }
+}
+
+// A vehicle standing at (3, 4) with heading 0.7 in the 10 x 10 square
+// basin; its sonar turns by 0.3 a step.
+class ObserverStep : public ::testing::Test {
+ protected:
+  static constexpr double x = 3, y = 4, theta = 0.7;
+
+  ObserverStep() {
+    set_up_frames(ctx);
+    ctx.vehicle.map = square_basin();
+    o.m = 3;
+    o.q = 0;
+    o.budget_startup = 3;
+    o.budget_tracking = 3;
+    o.p2 = 1;
+    o.p3 = 2;
+    o.p4 = 1;
+    o.map = square_basin();
+    o.bounds = state_box(interval(0, 10), interval(0, 10), interval(-pi, pi), interval(0, 1));
+    o.reset();
+  }
+
+  double alpha(int i) const { return 0.3 * i; }
+
+  interval genuine_range(int i) const {
+    const double d = ray_range_to_walls(x, y, theta + alpha(i), o.map.wall_x1, o.map.wall_y1,
+                                        o.map.wall_x2, o.map.wall_y2);
+    return d * interval(0.999, 1.001);
+  }
+
+  // Step i of the run (from 0), with both controls 0.
+  step_outcome startup(int i, interval R) {
+    ctx.t = ctx.t + ctx.dt;
+    return o.startup_step(ctx, 0, 0, R, alpha(i), 1, interval(theta - 0.001, theta + 0.001));
+  }
+  step_outcome startup(int i) { return startup(i, genuine_range(i)); }
+
+  step_outcome tracking(int i) {
+    ctx.t = ctx.t + ctx.dt;
+    return o.tracking_step(ctx, 0, 0, genuine_range(i), alpha(i), 1,
+                           interval(theta - 0.001, theta + 0.001));
+  }
+
+  std::string outliers_line() const {
+    const std::string& text = ctx.status.text;
+    const std::size_t at = text.find("Number of outliers = ");
+    return text.substr(at, text.find(" \r\n ", at) - at);
+  }
+
+  run_context ctx;
+  observer o;
+};
+
+TEST_F(ObserverStep, WindowFillsThenSlidesOneEntryAStep) {
+  for (int i = 0; i < 2; ++i) {
+    const step_outcome out = startup(i);
+    EXPECT_EQ(out.status, estimate_status::filling);
+    EXPECT_EQ(out.paving.dim(), 0);
+    EXPECT_EQ(out.boxes_taken, 0);
+    EXPECT_EQ(o.window_range.size(), static_cast<std::size_t>(i + 1));
+    EXPECT_EQ(o.estimate, o.bounds);  // not predicted while filling
+    EXPECT_EQ(outliers_line(), "Number of outliers = " + std::to_string(2 - i));
+  }
+  EXPECT_EQ(ctx.status.text.substr(0, 13), "t = 0.02 \r\n m");
+
+  const step_outcome third = startup(2);
+  EXPECT_EQ(third.status, estimate_status::ok);
+  EXPECT_GT(third.boxes_taken, 0);
+  EXPECT_TRUE(holds(third.paving, x, y, theta, 0));
+  EXPECT_EQ(outliers_line(), "Number of outliers = 0");
+
+  const step_outcome fourth = startup(3);
+  EXPECT_EQ(fourth.status, estimate_status::ok);
+  EXPECT_TRUE(holds(fourth.paving, x, y, theta, 0));
+  EXPECT_EQ(o.window_alpha, (std::deque<double>{alpha(1), alpha(2), alpha(3)}));
+  EXPECT_EQ(o.window_range,
+            (std::deque<interval>{genuine_range(1), genuine_range(2), genuine_range(3)}));
+  EXPECT_EQ(o.window_u1.size(), 3u);
+  EXPECT_EQ(o.window_u2.size(), 3u);
+  EXPECT_EQ(o.window_flag.size(), 3u);
+}
+
+// The traces keep the centres of the last m + 1 estimating steps.
+TEST_F(ObserverStep, TracesHoldTheLastFourCentresAfterFiveEstimates) {
+  std::vector<box> pavings;
+  for (int i = 0; i < 7; ++i) {
+    const step_outcome out = i < 4 ? startup(i) : tracking(i);
+    if (out.status == estimate_status::ok) pavings.push_back(out.paving);
+  }
+  ASSERT_EQ(pavings.size(), 5u);
+  ASSERT_EQ(o.trace_x.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(o.trace_x[k], center(pavings[k + 1][1]));
+    EXPECT_EQ(o.trace_y[k], center(pavings[k + 1][2]));
+    EXPECT_EQ(o.trace_theta[k], center(pavings[k + 1][3]));
+    EXPECT_EQ(o.trace_alpha[k], alpha(static_cast<int>(k) + 3));
+  }
+  EXPECT_EQ(o.trace_range.size(), 4u);
+}
+
+TEST_F(ObserverStep, EstimatingStepDrawsTubeSquareAndTimeBars) {
+  ctx.t = 5;
+  startup(0);
+  startup(1);
+  const step_outcome out = startup(2);
+  ASSERT_EQ(out.status, estimate_status::ok);
+  const box& P = out.paving;
+  const double cx = center(P[1]), cy = center(P[2]);
+  EXPECT_TRUE(near_color(ctx, plane_pane, cx, cy, clGray));
+  EXPECT_TRUE(near_color(ctx, plane_pane, 5, 0, clBlue));  // the map
+  EXPECT_TRUE(near_color(ctx, tube_pane, cx, cy, clBlack));
+  const pane_id time_panes[] = {x_pane, y_pane, heading_pane, speed_pane};
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_TRUE(near_color(ctx, time_panes[i - 1], ctx.t, center(P[i]), clGray)) << i;
+  }
+  EXPECT_TRUE(near_color(ctx, diagram_pane, 0, 0, clBlack));
+  EXPECT_FALSE(near_color(ctx, set_inversion_pane, 9, 9, clPurple));
+}
+
+// A reading longer than the basin's diagonal, with no outlier tolerated:
+// nothing is consistent.
+TEST_F(ObserverStep, EmptyPavingDrawsThePurpleBoundsAndNothingOfTheEstimate) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(startup(i).status, i == 2 ? estimate_status::ok : estimate_status::filling);
+  }
+  const pane_id untouched[] = {tube_pane, plane_pane, x_pane, y_pane, heading_pane, speed_pane};
+  std::vector<QImage> before;
+  for (pane_id id : untouched) before.push_back(ctx.panes[id].image().copy());
+  const QImage diagram_before = ctx.panes[diagram_pane].image().copy();
+  const std::deque<double> traces_before = o.trace_x;
+
+  const step_outcome out = startup(3, interval(20, 20.02));
+  EXPECT_EQ(out.status, estimate_status::empty);
+  EXPECT_EQ(out.paving.dim(), 0);
+  EXPECT_EQ(o.estimate.dim(), 0);  // left empty, not predicted
+  EXPECT_EQ(o.trace_x, traces_before);
+  EXPECT_TRUE(near_color(ctx, set_inversion_pane, 9, 9, clPurple));
+  EXPECT_TRUE(near_color(ctx, set_inversion_pane, 1, 1, clPurple));
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    EXPECT_EQ(ctx.panes[untouched[k]].image(), before[k]) << k;
+  }
+  EXPECT_NE(ctx.panes[diagram_pane].image(), diagram_before);
+}
+
+// An estimate left empty by an earlier step (of dimension 0, or with an
+// empty component) has no heading to correct and stays empty.
+TEST_F(ObserverStep, EstimatingFromAnEmptyEstimateKeepsItEmpty) {
+  box empty_component = o.bounds;
+  empty_component[2] = interval();
+  for (const box& start : {box(), empty_component}) {
+    ctx.frame(set_inversion_pane).clear();
+    o.window_u1.clear();
+    o.window_u2.clear();
+    o.window_alpha.clear();
+    o.window_range.clear();
+    o.window_flag.clear();
+    startup(0);
+    startup(1);
+    o.estimate = start;
+    for (int i = 2; i < 4; ++i) {
+      const step_outcome out = startup(i);
+      EXPECT_EQ(out.status, estimate_status::empty) << start.dim();
+      EXPECT_EQ(o.estimate.dim(), 0);
+      EXPECT_TRUE(near_color(ctx, set_inversion_pane, 9, 9, clPurple));
+    }
+  }
+}
+
+TEST_F(ObserverStep, FirstReportOfARunShowsTheConstructionFigures) {
+  o.m = 10;
+  o.q = 2;
+  startup(0);
+  EXPECT_EQ(ctx.status.text,
+            "t = 0.01 \r\n m = 10 \r\n q = 2 \r\n Number of outliers = 9 \r\n alpha_bk = 0 \r\n "
+            "bk = 0 \r\n ");
+  // Set after the report, the same at every start-up step.
+  EXPECT_NEAR(o.bk, 0.09359823478690199, 1e-14);
+  EXPECT_NEAR(o.alpha_bk, 0.7890904108961849, 1e-14);
+  const double bk = o.bk;
+  startup(1);
+  EXPECT_EQ(o.bk, bk);
+
+  // The tracking step decays first, so its report shows the product.
+  tracking(2);
+  EXPECT_EQ(o.bk, bk * o.alpha_bk);
+  EXPECT_NE(ctx.status.text.find(" \r\n alpha_bk = 0.789090410896185 \r\n bk = 0.0738574695471541 "
+                                 "\r\n "),
+            std::string::npos)
+      << ctx.status.text;
+}
+
+// A budget of -1 allows no bisection: the paving takes its start box only.
+TEST_F(ObserverStep, EachPhaseUsesItsOwnBudget) {
+  o.budget_startup = -1;
+  o.budget_tracking = 2;
+  for (int i = 0; i < 3; ++i) startup(i);
+  EXPECT_EQ(startup(3).boxes_taken, 1);
+  EXPECT_GT(tracking(4).boxes_taken, 1);
+  o.budget_startup = 2;
+  o.budget_tracking = -1;
+  EXPECT_GT(startup(5).boxes_taken, 1);
+  EXPECT_EQ(tracking(6).boxes_taken, 1);
+}
+
+// With m = 0 every step estimates with an empty window, and a budget of -1
+// makes the paving hand back the heading-corrected box unchanged: the
+// prediction alone is seen.
+class ObserverPrediction : public ::testing::Test {
+ protected:
+  ObserverPrediction() : ctx(false) {
+    o.m = 0;
+    o.budget_startup = -1;
+    o.p2 = 1;
+    o.p3 = 2;
+    o.p4 = 1;
+    o.v_min = 0;
+    o.v_max = 5;
+    o.bounds = state_box(interval(0, 10), interval(0, 10), interval(-4, 4), interval(0, 5));
+  }
+
+  step_outcome step(const box& estimate, interval H = interval(-100, 100)) {
+    o.estimate = estimate;
+    return o.startup_step(ctx, 0, 0, interval(1, 2), 0, 1, H);
+  }
+
+  run_context ctx;
+  observer o;
+};
+
+TEST_F(ObserverPrediction, StaysWithinBoundsAndTheFixedSpeedDomain) {
+  // Heading between -0.8 and -0.7: moving right and down, speeding past 1.8.
+  const step_outcome a =
+      step(state_box(interval(9.5, 10), interval(0, 0.5), interval(-0.8, -0.7), interval(1, 5)));
+  ASSERT_EQ(a.status, estimate_status::ok);
+  const box& A = o.estimate;
+  EXPECT_EQ(A[1].sup, 10);
+  EXPECT_EQ(A[2].inf, 0);
+  EXPECT_EQ(A[4].sup, 1.8);  // not v_max = 5
+  EXPECT_TRUE(within(A[1], o.bounds[1]) && within(A[2], o.bounds[2]));
+  EXPECT_TRUE(within(A[4], interval(0, 1.8)));
+
+  // Heading between 2.3 and 2.4: moving left and up; the speed may drop
+  // below 0.
+  const step_outcome b =
+      step(state_box(interval(0, 0.5), interval(9.5, 10), interval(2.3, 2.4), interval(0, 0.5)));
+  ASSERT_EQ(b.status, estimate_status::ok);
+  const box& B = o.estimate;
+  EXPECT_EQ(B[1].inf, 0);
+  EXPECT_EQ(B[2].sup, 10);
+  EXPECT_EQ(B[4].inf, 0);
+  EXPECT_TRUE(within(B[1], o.bounds[1]) && within(B[2], o.bounds[2]));
+  EXPECT_TRUE(within(B[4], interval(0, 1.8)));
+}
+
+// With u1 = u2 = 0 the model leaves the heading alone: only the model
+// error widens it, and the heading has no domain.
+TEST_F(ObserverPrediction, HeadingGrowsByTheModelErrorOnly) {
+  for (interval heading : {interval(0.3, 0.35), interval(-3.9, 3.9), interval(-2, -2)}) {
+    const step_outcome out =
+        step(state_box(interval(4, 5), interval(4, 5), heading, interval(0, 1)));
+    ASSERT_EQ(out.status, estimate_status::ok);
+    EXPECT_EQ(o.estimate[3].inf, out.paving[3].inf + -model_error);
+    EXPECT_EQ(o.estimate[3].sup, out.paving[3].sup + model_error);
+  }
+  step(state_box(interval(4, 5), interval(4, 5), interval(-4, 4), interval(0, 1)));
+  EXPECT_LT(o.estimate[3].inf, o.bounds[3].inf);
+}
+
+struct heading_case {
+  interval estimate;
+  double lo;
+  double hi;
+};
+
+// Sine and cosine together tie the heading to its measurement modulo a full
+// turn, without folding it into a fixed range.
+TEST_F(ObserverPrediction, HeadingCorrectionKeepsTheMeasuredTurns) {
+  const interval H(0.699, 0.701);
+  const heading_case cases[] = {
+      {interval(0, 1), 0.699, 0.701},
+      {interval(-10, 10), 0.699 - two_pi, 0.701 + two_pi},
+      {interval(6, 7.5), 0.699 + two_pi, 0.701 + two_pi},
+  };
+  for (const heading_case& c : cases) {
+    const step_outcome out =
+        step(state_box(interval(4, 5), interval(4, 5), c.estimate, interval(0, 1)), H);
+    ASSERT_EQ(out.status, estimate_status::ok);
+    // The contractors keep a margin of 1e-5 on the sine.
+    EXPECT_NEAR(out.paving[3].inf, c.lo, 1e-4) << c.estimate.inf;
+    EXPECT_NEAR(out.paving[3].sup, c.hi, 1e-4) << c.estimate.inf;
+  }
+  // pi - 0.7 has the measured sine but the opposite cosine.
+  EXPECT_EQ(
+      step(state_box(interval(4, 5), interval(4, 5), interval(2, 3), interval(0, 1)), H).status,
+      estimate_status::empty);
+}
+
+}  // namespace
+}  // namespace psse

@@ -279,8 +279,8 @@ TEST_F(AuvTest, OutlierAndNoiseDrawsFollowTheStream) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auv& a = install(ctx_, fixed_sonar);
-    const double range = ray_range_to_walls(2, 2, -1, a.map.wall_x1, a.map.wall_y1, a.map.wall_x2,
-                                            a.map.wall_y2);
+    const double range =
+        ray_range_to_walls(2, 2, -1, a.map.wall_x1, a.map.wall_y1, a.map.wall_x2, a.map.wall_y2);
     ASSERT_NEAR(range, true_range, 1e-12);
     ctx_.p_inlier = c.p_inlier;
     int outliers = 0;
@@ -308,29 +308,30 @@ TEST_F(AuvTest, OutlierAndNoiseDrawsFollowTheStream) {
 
 TEST_F(AuvTest, OutlierTestIsStrict) {
   auv& a = install(ctx_, reference);
-  random_generator peek = ctx_.rng;
-  const double w = peek.draw() / 32767.0;
+  const auv fresh = a;
   const random_generator before = ctx_.rng;
+  random_generator peek = before;
+  const double w = peek.draw() / 32767.0;
 
-  // The threshold equal to the draw: still genuine, two draws.
-  ctx_.p_inlier = w - 0.02;
-  EXPECT_EQ(a.step(ctx_, 0, 0).flag, 1);
-  random_generator two = before;
-  two.draw();
-  two.draw();
-  EXPECT_EQ(ctx_.rng.state, two.state);
-
-  // Just below it: an outlier, three draws.
-  ctx_.rng = before;
-  a = install(ctx_, reference);
-  ctx_.rng = before;
-  ctx_.p_inlier = std::nextafter(w - 0.02, -inf);
-  EXPECT_EQ(a.step(ctx_, 0, 0).flag, 0);
-  random_generator three = before;
-  three.draw();
-  three.draw();
-  three.draw();
-  EXPECT_EQ(ctx_.rng.state, three.state);
+  const struct {
+    const char* name;
+    double p_inlier;
+    int flag;
+    int draws;
+  } cases[] = {
+      {"threshold equal to the draw: genuine", w - 0.02, 1, 2},
+      {"threshold just below the draw: outlier", std::nextafter(w - 0.02, -inf), 0, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a = fresh;
+    ctx_.rng = before;
+    ctx_.p_inlier = c.p_inlier;
+    EXPECT_EQ(a.step(ctx_, 0, 0).flag, c.flag);
+    random_generator hand = before;
+    for (int i = 0; i < c.draws; ++i) hand.draw();
+    EXPECT_EQ(ctx_.rng.state, hand.state);
+  }
 }
 
 TEST_F(AuvTest, StandingVehicleStaysWhileTheSonarTurns) {
@@ -476,26 +477,35 @@ bool white_at(run_context& ctx, pane_id id, double wx, double wy) {
 TEST_F(AuvTest, DrawnStepMarksTheTrueViewAndTheTimePanes) {
   run_context ctx(true);
   setup_frames(ctx);
-  install(ctx, reference);
+  auv& a = install(ctx, reference);
+  // Distinct values, so that a curve plotted on the wrong pane shows.
+  a.x = 3;
+  a.y = 6;
+  a.theta = 0.5;
+  a.v = 1.5;
   ctx.t = 1.0;
   // Left over from an earlier step: the true view is cleared first.
   ctx.frame(true_view_pane).disc(8, 3, clRed, 3);
   ASSERT_FALSE(white_at(ctx, true_view_pane, 8, 3));
 
-  const sonar_reading r = ctx.vehicle.step(ctx, 0, 0);
+  const sonar_reading r = a.step(ctx, 0, 0);
   EXPECT_TRUE(white_at(ctx, true_view_pane, 8, 3));
-  EXPECT_TRUE(black_near(ctx, true_view_pane, 2, 2));  // the hull
+  EXPECT_TRUE(black_near(ctx, true_view_pane, 3, 6));  // the hull
   EXPECT_TRUE(black_near(ctx, range_pane, 1.0, r.d));
-  EXPECT_TRUE(black_near(ctx, x_pane, 1.0, 2));
-  EXPECT_TRUE(black_near(ctx, y_pane, 1.0, 2));
-  EXPECT_TRUE(black_near(ctx, heading_pane, 1.0, -1));
-  EXPECT_TRUE(black_near(ctx, speed_pane, 1.0, 0));
-  EXPECT_TRUE(black_near(ctx, plane_pane, 2, 2));
-  // The time curves are not cleared: the first mark stays.
+  EXPECT_TRUE(black_near(ctx, x_pane, 1.0, 3));
+  EXPECT_TRUE(black_near(ctx, y_pane, 1.0, 6));
+  EXPECT_TRUE(black_near(ctx, heading_pane, 1.0, 0.5));
+  EXPECT_TRUE(black_near(ctx, speed_pane, 1.0, 1.5));
+  EXPECT_TRUE(black_near(ctx, plane_pane, 3, 6));
+  // The time curves and the plane pane are not cleared: marks accumulate.
+  const double x_before = a.x;
+  const double y_before = a.y;
   ctx.t = 5.0;
-  ctx.vehicle.step(ctx, 0, 0);
-  EXPECT_TRUE(black_near(ctx, x_pane, 1.0, 2));
-  EXPECT_TRUE(black_near(ctx, x_pane, 5.0, 2));
+  a.step(ctx, 0, 0);
+  EXPECT_TRUE(black_near(ctx, x_pane, 1.0, 3));
+  EXPECT_TRUE(black_near(ctx, x_pane, 5.0, x_before));
+  EXPECT_TRUE(black_near(ctx, plane_pane, 3, 6));
+  EXPECT_TRUE(black_near(ctx, plane_pane, x_before, y_before));
 }
 
 TEST_F(AuvTest, NullPanesGiveTheNumbersOfADrawnRun) {
