@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set-up, then the main job.
+# Set-up, then the main job: the bundled experiment, headless, with its
+# eleven pictures and its log written to build/experiment/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-build/release/examples/psse_library_demo
+build/release/src/psse run --dir examples/basin --out build/experiment --png

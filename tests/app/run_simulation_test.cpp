@@ -106,6 +106,16 @@ TEST(RunSimulation, StepLimitNeverShortensTheStartup) {
   EXPECT_EQ(run.result.run.reason, run_end::step_limit);
 }
 
+// Only the bottom wall: most beams meet nothing and give an unbounded range.
+TEST(RunSimulation, BasinThatIsNotClosedRunsAndIsReported) {
+  scenario_folder folder;
+  folder.write_small(4, 4, "u 0 0 0.2\n", 1);
+  folder.write("auv.txt", "12\n1\n7.5\n10\n0\n0 0 10 0\n");
+  one_start run(folder);
+  EXPECT_TRUE(run.result.run.unbounded_range);
+  EXPECT_NE(run.result.run.k, 0);
+}
+
 TEST(RunSimulation, MeasurementIntervals) {
   EXPECT_EQ(range_measurement(5), interval(5 * 0.999, 5 * 1.001));
   EXPECT_EQ(heading_measurement(-1), interval(-1 + -0.001, -1 + 0.001));
