@@ -1,12 +1,22 @@
-// psse: the experiment from the command line.
+// psse: the desktop window on a folder, or `psse run` without a window.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "app/headless_runner.h"
+#include "app/window_app.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Probabilistic Set-membership State Estimation"};
+  CLI::App app{
+      "Probabilistic Set-membership State Estimation.\n"
+      "Without a subcommand, opens the window on the folder given by --dir."};
   app.require_subcommand(0, 1);
+
+  std::string window_dir = ".", screenshot;
+  app.add_option("--dir", window_dir, "Folder holding auv.txt, controller.txt, observer.txt")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--screenshot", screenshot,
+                 "Press Start, save a PNG of the window when the run ends, and quit")
+      ->group("");
 
   psse::headless_options run;
   std::string dir = ".", out, trace;
@@ -34,8 +44,10 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   if (!*run_cmd) {
-    std::cout << app.help();
-    return 0;
+    psse::window_options window;
+    window.dir = window_dir;
+    if (!screenshot.empty()) window.screenshot = screenshot;
+    return psse::open_window(argc, argv, window);
   }
   run.dir = dir;
   if (!out.empty()) run.out = out;

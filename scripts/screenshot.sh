@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Takes the README's picture: opens the window on a copy of the bundled
+# experiment in a virtual 1920 x 1080 display, presses Start, and saves a
+# picture of the whole window when the run ends.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+missing=()
+for p in xvfb xauth fonts-dejavu-core; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp examples/basin/*.txt "$work/"
+mkdir -p docs
+xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
+  build/release/src/psse --dir "$work" --screenshot "$PWD/docs/window.png"
+echo "Saved docs/window.png"

@@ -1,0 +1,72 @@
+// The main window: the eleven live panes, the "Start" button and the status
+// memo. It owns the run context; every experiment runs through the same
+// code as `psse run`.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <functional>
+
+#include "app/experiment.h"
+#include "app/pane_view.h"
+#include "app/run_context.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace psse {
+
+inline constexpr const char* application_title = "Probabilistic Set-membership State Estimation";
+
+class TForm1 : public QMainWindow {
+ public:
+  // How an error is shown to the user; a message box unless replaced.
+  using error_display = std::function<void(const QString&)>;
+
+  // Gives the frames their default state and builds the observer, the
+  // controller and the vehicle from the configuration folder. A
+  // configuration error is shown; the window stays usable.
+  explicit TForm1(experiment_folders folders, error_display show_error = {});
+  ~TForm1() override;
+
+  QPushButton* Button1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  std::array<pane_view*, pane_count> images{};  // Image1 ... Image10, Image_courbes
+
+  // One experiment: hide the button, run, save the pictures.
+  void Button1Click();
+  // A click on the window's background: the button shows again.
+  void FormClick();
+
+  // The memo's text exactly as the last report (or error) set it.
+  QString memo_text() const;
+  bool running() const { return running_; }
+  run_context& context() { return ctx_; }
+  const start_result& last_result() const { return last_result_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QWidget* build_layout();
+  void connect_refresh_hooks();
+  // Lets the panes repaint during a run, at most about 30 times a second.
+  void show_progress();
+  void show_memo();
+  void show_error(const QString& message);
+
+  run_context ctx_;
+  experiment experiment_;
+  error_display error_display_;
+  start_result last_result_;
+  QElapsedTimer since_repaint_;
+  bool running_ = false;
+  bool closing_ = false;
+  bool memo_changed_ = false;
+};
+
+}  // namespace psse

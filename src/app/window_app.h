@@ -1,0 +1,18 @@
+// The desktop application: the main window on a folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace psse {
+
+struct window_options {
+  std::filesystem::path dir = ".";
+  // For pictures of the window: press Start once it shows, save a picture
+  // of the whole window when the run ends, and quit.
+  std::optional<std::filesystem::path> screenshot;
+};
+
+int open_window(int& argc, char** argv, const window_options& options);
+
+}  // namespace psse

@@ -1,0 +1,177 @@
+// The window, driven as a user would: open it on a folder, click Start,
+// click the background, close it during a run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <sstream>
+
+#include "app/Unit1.h"
+#include "app/headless_runner.h"
+#include "app/scenario_folder.h"
+
+namespace psse {
+namespace {
+
+using psse::testing::read_file;
+using psse::testing::scenario_folder;
+
+struct window_under_test {
+  QStringList errors;
+  TForm1 form;
+
+  explicit window_under_test(const std::filesystem::path& folder)
+      : form({folder, folder}, [this](const QString& message) { errors << message; }) {
+    form.show();
+  }
+  void click_start() { QTest::mouseClick(form.Button1, Qt::LeftButton); }
+  void click_background() {
+    QTest::mouseClick(form.centralWidget(), Qt::LeftButton, {}, QPoint(700, 25));
+  }
+};
+
+bool all_bitmaps_in(const std::filesystem::path& folder) {
+  for (const pane_spec& spec : pane_layout) {
+    if (!std::filesystem::exists(folder / spec.bitmap)) return false;
+  }
+  return true;
+}
+
+bool none_of_the_bitmaps_in(const std::filesystem::path& folder) {
+  for (const pane_spec& spec : pane_layout) {
+    if (std::filesystem::exists(folder / spec.bitmap)) return false;
+  }
+  return true;
+}
+
+TEST(Window, OpensWithTitleButtonAndMemo) {
+  scenario_folder folder;
+  folder.write_small(6, 6, "", 0);
+  window_under_test w(folder.path());
+  EXPECT_EQ(w.form.windowTitle(), "Probabilistic Set-membership State Estimation");
+  EXPECT_EQ(w.form.Button1->text(), "Start");
+  EXPECT_TRUE(w.form.Button1->isVisible());
+  EXPECT_EQ(w.form.memo_text(), "Memo1");
+  EXPECT_EQ(w.form.Memo1->toPlainText(), "Memo1");
+  for (std::size_t i = 0; i < pane_count; ++i) {
+    EXPECT_EQ(w.form.images[i]->size(), QSize(pane_layout[i].width, pane_layout[i].height));
+  }
+  EXPECT_TRUE(w.errors.isEmpty());
+}
+
+TEST(Window, StartRunsTheExperimentAndTheBackgroundShowsTheButtonAgain) {
+  scenario_folder folder;
+  folder.write_small(6, 6, "u 0 0 0.1\n", 1);
+  window_under_test w(folder.path());
+  w.click_start();
+  EXPECT_FALSE(w.form.Button1->isVisible());
+  EXPECT_TRUE(all_bitmaps_in(folder.path()));
+  EXPECT_TRUE(w.errors.isEmpty()) << w.errors.join("\n").toStdString();
+
+  // The report's exact layout: a blank on both sides of every line break.
+  static const QRegularExpression report(
+      "^t = [0-9.]+ \r\n m = 6 \r\n q = 6 \r\n Number of outliers = [0-9]+ \r\n "
+      "alpha_bk = [0-9.E-]+ \r\n bk = [0-9.E-]+ \r\n $");
+  EXPECT_TRUE(report.match(w.form.memo_text()).hasMatch()) << w.form.memo_text().toStdString();
+
+  w.click_background();
+  EXPECT_TRUE(w.form.Button1->isVisible());
+}
+
+TEST(Window, SecondStartDrawsOverTheFirstAndContinuesTheController) {
+  scenario_folder folder;
+  folder.write_small(6, 6, "u 0 0 0.1\n", 1);
+  window_under_test w(folder.path());
+  w.click_start();
+  const int first_steps = w.form.last_result().run.k;
+  EXPECT_GT(first_steps, 7);
+  // The range pane is never cleared: what the first run drew stays.
+  const QImage after_first = w.form.context().panes[range_pane].image().copy();
+
+  w.click_background();
+  w.click_start();
+  // The controller ended its list in the first run: only the start-up now.
+  EXPECT_EQ(w.form.last_result().run.k, 7);
+  const QImage& after_second = w.form.context().panes[range_pane].image();
+  int kept = 0, drawn_first = 0;
+  for (int y = 0; y < after_first.height(); ++y) {
+    for (int x = 0; x < after_first.width(); ++x) {
+      if (after_first.pixel(x, y) == qRgb(255, 255, 255)) continue;
+      ++drawn_first;
+      kept += after_second.pixel(x, y) != qRgb(255, 255, 255);
+    }
+  }
+  EXPECT_GT(drawn_first, 0);
+  EXPECT_EQ(kept, drawn_first);
+}
+
+TEST(Window, WritesTheSameFilesAsTheCommandLineRunner) {
+  scenario_folder in_window, headless;
+  in_window.write_small(8, 6, "g 6 3 0.7\ng 6 7 0.7\n", 2);
+  for (const char* f : {"auv.txt", "controller.txt", "observer.txt"}) {
+    headless.write(f, in_window.read(f));
+  }
+  {
+    window_under_test w(in_window.path());
+    w.click_start();
+    ASSERT_TRUE(w.errors.isEmpty()) << w.errors.join("\n").toStdString();
+  }
+  headless_options options;
+  options.dir = headless.path();
+  std::ostringstream out, err;
+  ASSERT_EQ(run_headless(options, out, err), 0) << err.str();
+
+  EXPECT_EQ(in_window.read("info.txt"), headless.read("info.txt"));
+  for (const pane_spec& spec : pane_layout) {
+    EXPECT_EQ(in_window.read(spec.bitmap), headless.read(spec.bitmap)) << spec.bitmap;
+  }
+}
+
+TEST(Window, ConfigurationErrorIsShownAndTheWindowStaysUsable) {
+  scenario_folder folder;
+  folder.write_small(6, 6, "", 0);
+  folder.write("observer.txt", "6\n6\nfive\n");
+  window_under_test w(folder.path());
+  ASSERT_EQ(w.errors.size(), 1);
+  EXPECT_TRUE(w.errors[0].contains("observer.txt:3:")) << w.errors[0].toStdString();
+  EXPECT_EQ(w.form.memo_text(), w.errors[0]);
+
+  // Start reads the files again, and fails the same way, writing nothing.
+  w.click_start();
+  EXPECT_EQ(w.errors.size(), 2);
+  EXPECT_TRUE(w.form.Button1->isVisible());
+  EXPECT_TRUE(none_of_the_bitmaps_in(folder.path()));
+
+  // Mended, the next Start runs, building the controller it never had.
+  folder.write_small(6, 6, "u 0 0 0.1\n", 1);
+  w.click_start();
+  EXPECT_EQ(w.errors.size(), 2);
+  EXPECT_TRUE(all_bitmaps_in(folder.path()));
+  EXPECT_TRUE(w.form.context().ctrl.finished());
+}
+
+TEST(Window, ClosingDuringARunStopsItAndSavesNothing) {
+  scenario_folder folder;
+  folder.copy_bundled();
+  window_under_test w(folder.path());
+  QTimer::singleShot(200, &w.form, [&] { w.form.close(); });
+  w.click_start();
+  EXPECT_EQ(w.form.last_result().run.reason, run_end::cancelled);
+  EXPECT_LT(w.form.last_result().run.k, 1168);
+  EXPECT_TRUE(none_of_the_bitmaps_in(folder.path()));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "info.txt"));
+}
+
+}  // namespace
+}  // namespace psse
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
