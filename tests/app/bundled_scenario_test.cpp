@@ -10,7 +10,7 @@
 namespace psse {
 namespace {
 
-using psse::testing::scenario_folder;
+using psse::test_support::scenario_folder;
 
 struct bundled_run {
   scenario_folder folder;

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "test_folder.h"
+
 namespace psse {
 namespace {
 
@@ -63,21 +65,6 @@ std::vector<value_line> read_all(config_reader& in) {
 // Each test writes its files into a fresh folder of its own.
 class ConfigReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("psse_reader_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name) {
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    folder_ = fs::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
   fs::path write(const std::string& contents, const std::string& name = "settings.txt") {
     const fs::path path = folder_ / name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -85,7 +72,8 @@ class ConfigReaderTest : public ::testing::Test {
     return path;
   }
 
-  fs::path folder_;
+  psse::test_support::test_folder temp_;
+  const fs::path folder_ = temp_.path();
 };
 
 // ------------------------------------------------------------------ lines

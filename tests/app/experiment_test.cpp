@@ -10,7 +10,7 @@
 namespace psse {
 namespace {
 
-using psse::testing::scenario_folder;
+using psse::test_support::scenario_folder;
 
 TEST(Experiment, ConfigurationErrorAtStartLeavesTheEarlierFilesAsTheyWere) {
   scenario_folder folder;

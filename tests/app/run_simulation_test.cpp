@@ -11,7 +11,7 @@
 namespace psse {
 namespace {
 
-using psse::testing::scenario_folder;
+using psse::test_support::scenario_folder;
 
 // The log's numbers as a default C++ stream writes them in the classic
 // locale, with t built by repeated addition as the run builds it.

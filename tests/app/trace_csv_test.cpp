@@ -12,7 +12,7 @@
 namespace psse {
 namespace {
 
-using psse::testing::scenario_folder;
+using psse::test_support::scenario_folder;
 
 std::vector<std::string> split(const std::string& line) {
   std::vector<std::string> fields;

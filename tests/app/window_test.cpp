@@ -17,8 +17,8 @@
 namespace psse {
 namespace {
 
-using psse::testing::read_file;
-using psse::testing::scenario_folder;
+using psse::test_support::read_file;
+using psse::test_support::scenario_folder;
 
 struct window_under_test {
   QStringList errors;

@@ -14,7 +14,7 @@
 namespace psse {
 namespace {
 
-using psse::testing::square_basin;
+using psse::test_support::square_basin;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 

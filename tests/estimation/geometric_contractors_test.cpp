@@ -15,12 +15,12 @@
 namespace psse {
 namespace {
 
-using testing::around;
-using testing::holds_up_to_rounding;
-using testing::log_uniform;
-using testing::square_basin;
-using testing::uniform;
-using testing::within;
+using test_support::around;
+using test_support::holds_up_to_rounding;
+using test_support::log_uniform;
+using test_support::square_basin;
+using test_support::uniform;
+using test_support::within;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 const interval empty_interval;
@@ -483,13 +483,13 @@ TEST(ContractRange, NeverRemovesTheTrueStateNorWidens) {
   // True vehicle states in the L-shaped basin with its two circles: the
   // range measured along the true beam, then intervals of all widths around
   // range, position and heading (headings over several turns).
-  const basin_map map = testing::l_shaped_basin();
+  const basin_map map = test_support::l_shaped_basin();
   std::mt19937_64 rng(8128);
   int tested = 0;
   int narrowed = 0;
   while (tested < 20000) {
     const double x = uniform(rng, 0, 20), y = uniform(rng, 0, 20);
-    if (!testing::inside_l_shaped_basin(x, y)) continue;
+    if (!test_support::inside_l_shaped_basin(x, y)) continue;
     ++tested;
     const double theta = uniform(rng, -10, 10);
     const double d = std::min(

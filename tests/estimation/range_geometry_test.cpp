@@ -16,8 +16,8 @@
 namespace psse {
 namespace {
 
-using testing::square_basin;
-using testing::uniform;
+using test_support::square_basin;
+using test_support::uniform;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -311,12 +311,12 @@ TEST(SonarRange, WallsAndCirclesOfTheLShapedBasin) {
   // The smaller of the two ranges is the sonar reading; from inside a closed
   // counter-clockwise outline it is always finite, and the impact point lies
   // on the map.
-  const basin_map map = testing::l_shaped_basin();
+  const basin_map map = test_support::l_shaped_basin();
   std::mt19937_64 rng(5);
   int tested = 0;
   while (tested < 1000) {
     const double x = uniform(rng, 0, 20), y = uniform(rng, 0, 20);
-    if (!testing::inside_l_shaped_basin(x, y)) continue;
+    if (!test_support::inside_l_shaped_basin(x, y)) continue;
     ++tested;
     const double theta = uniform(rng, -10, 10);
     const double d = std::min(range_to_walls(x, y, theta, map), range_to_circles(x, y, theta, map));

@@ -13,7 +13,7 @@
 namespace psse {
 namespace {
 
-using psse::testing::square_basin;
+using psse::test_support::square_basin;
 
 // A vehicle standing still at a known pose in the 10 x 10 square basin,
 // whose sonar has swept m directions; some readings are replaced by wrong

@@ -8,7 +8,7 @@
 #include "estimation/basin_map.h"
 #include "interval/interval.h"
 
-namespace psse::testing {
+namespace psse::test_support {
 
 inline constexpr double eps = std::numeric_limits<double>::epsilon();
 
@@ -83,4 +83,4 @@ inline bool within(const interval& narrowed, const interval& original) {
   return !original.empty && original.inf <= narrowed.inf && narrowed.sup <= original.sup;
 }
 
-}  // namespace psse::testing
+}  // namespace psse::test_support

@@ -13,6 +13,7 @@
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "observer/observer.h"
+#include "test_folder.h"
 
 namespace psse {
 namespace {
@@ -171,21 +172,6 @@ void run_a_little(observer& o) {
 // Each test reads its "observer.txt" from a fresh folder of its own.
 class ObserverConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("psse_observer_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name) {
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    folder_ = fs::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
   void write(const std::string& contents) {
     std::ofstream out(folder_ / "observer.txt", std::ios::binary | std::ios::trunc);
     out << contents;
@@ -195,7 +181,8 @@ class ObserverConfigTest : public ::testing::Test {
     return observer(folder_);
   }
 
-  fs::path folder_;
+  psse::test_support::test_folder temp_;
+  const fs::path folder_ = temp_.path();
 };
 
 // ------------------------------------------------------------ valid files

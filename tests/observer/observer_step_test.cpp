@@ -15,7 +15,7 @@
 namespace psse {
 namespace {
 
-using psse::testing::square_basin;
+using psse::test_support::square_basin;
 
 // The model error added to each side of every component at a step.
 constexpr double model_error = 0.01 * 0.0001;

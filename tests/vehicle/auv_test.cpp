@@ -19,6 +19,7 @@
 #include "display/pane_layout.h"
 #include "estimation/range_geometry.h"
 #include "interval/interval.h"
+#include "test_folder.h"
 
 namespace psse {
 namespace {
@@ -99,21 +100,6 @@ expected_reading replay(random_generator& hand, double true_range, double p_inli
 // Each test reads its "auv.txt" from a fresh folder of its own.
 class AuvTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("psse_auv_") + info->name();
-    for (char& c : name) {
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    folder_ = fs::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
   void write(const std::string& contents) {
     std::ofstream out(folder_ / "auv.txt", std::ios::binary | std::ios::trunc);
     out << contents;
@@ -129,7 +115,8 @@ class AuvTest : public ::testing::Test {
     return ctx.vehicle;
   }
 
-  fs::path folder_;
+  psse::test_support::test_folder temp_;
+  const fs::path folder_ = temp_.path();
   run_context ctx_{false};
 };
 

@@ -17,6 +17,7 @@
 #include "app/run_context.h"
 #include "interval/box.h"
 #include "interval/interval.h"
+#include "test_folder.h"
 
 namespace psse {
 namespace {
@@ -43,21 +44,6 @@ struct controls {
 // Each test reads its "controller.txt" from a fresh folder of its own.
 class ControllerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("psse_controller_") + info->name();
-    for (char& c : name) {
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    folder_ = fs::temp_directory_path() / (name + "_" + std::to_string(std::random_device{}()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
   void write(const std::string& contents) {
     std::ofstream out(folder_ / "controller.txt", std::ios::binary | std::ios::trunc);
     out << contents;
@@ -82,7 +68,8 @@ class ControllerTest : public ::testing::Test {
     return u;
   }
 
-  fs::path folder_;
+  psse::test_support::test_folder temp_;
+  const fs::path folder_ = temp_.path();
   run_context ctx_{false};
 };
 
