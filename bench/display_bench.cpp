@@ -72,8 +72,8 @@ void run_burst(benchmark::State& state, pane& picture) {
 }
 
 void BM_draw_burst_on_picture(benchmark::State& state) {
-  const pane_spec& spec = pane_layout[set_inversion_pane];  // 329 x 313
-  pane picture(spec.width, spec.height);
+  const pane_entry& entry = pane_layout[set_inversion_pane];  // 329 x 313
+  pane picture(entry.width, entry.height);
   run_burst(state, picture);
 }
 BENCHMARK(BM_draw_burst_on_picture)->Unit(benchmark::kMicrosecond);

@@ -22,14 +22,14 @@ enum pane_id : std::size_t {
   pane_count
 };
 
-struct pane_spec {
+struct pane_entry {
   const char* control;
   int width;
   int height;
   const char* bitmap;
 };
 
-inline constexpr std::array<pane_spec, pane_count> pane_layout = {{
+inline constexpr std::array<pane_entry, pane_count> pane_layout = {{
     {"Image1", 329, 313, "Rsivia.bmp"},
     {"Image2", 337, 233, "Rvrai.bmp"},
     {"Image3", 337, 233, "Rchenille.bmp"},

@@ -56,19 +56,19 @@ TEST(Experiment, DrawnRunWritesElevenNonBlankBitmapsAtThePaneSizes) {
   options.png = true;
   options.run.max_steps = 100;
   ASSERT_TRUE(ex.start(options).write_errors.empty());
-  for (const pane_spec& spec : pane_layout) {
+  for (const pane_entry& entry : pane_layout) {
     QImage image;
-    ASSERT_TRUE(image.load(QString::fromStdString((folder.path() / spec.bitmap).string())))
-        << spec.bitmap;
-    EXPECT_EQ(image.width(), spec.width) << spec.bitmap;
-    EXPECT_EQ(image.height(), spec.height) << spec.bitmap;
+    ASSERT_TRUE(image.load(QString::fromStdString((folder.path() / entry.bitmap).string())))
+        << entry.bitmap;
+    EXPECT_EQ(image.width(), entry.width) << entry.bitmap;
+    EXPECT_EQ(image.height(), entry.height) << entry.bitmap;
     bool drawn = false;
     for (int y = 0; y < image.height() && !drawn; ++y) {
       for (int x = 0; x < image.width() && !drawn; ++x)
         drawn = image.pixel(x, y) != qRgb(255, 255, 255);
     }
-    EXPECT_TRUE(drawn) << spec.bitmap << " is blank";
-    std::filesystem::path png = folder.path() / spec.bitmap;
+    EXPECT_TRUE(drawn) << entry.bitmap << " is blank";
+    std::filesystem::path png = folder.path() / entry.bitmap;
     png.replace_extension(".png");
     EXPECT_TRUE(std::filesystem::exists(png)) << png;
   }

@@ -35,15 +35,15 @@ struct window_under_test {
 };
 
 bool all_bitmaps_in(const std::filesystem::path& folder) {
-  for (const pane_spec& spec : pane_layout) {
-    if (!std::filesystem::exists(folder / spec.bitmap)) return false;
+  for (const pane_entry& entry : pane_layout) {
+    if (!std::filesystem::exists(folder / entry.bitmap)) return false;
   }
   return true;
 }
 
 bool none_of_the_bitmaps_in(const std::filesystem::path& folder) {
-  for (const pane_spec& spec : pane_layout) {
-    if (std::filesystem::exists(folder / spec.bitmap)) return false;
+  for (const pane_entry& entry : pane_layout) {
+    if (std::filesystem::exists(folder / entry.bitmap)) return false;
   }
   return true;
 }
@@ -126,8 +126,8 @@ TEST(Window, WritesTheSameFilesAsTheCommandLineRunner) {
   ASSERT_EQ(run_headless(options, out, err), 0) << err.str();
 
   EXPECT_EQ(in_window.read("info.txt"), headless.read("info.txt"));
-  for (const pane_spec& spec : pane_layout) {
-    EXPECT_EQ(in_window.read(spec.bitmap), headless.read(spec.bitmap)) << spec.bitmap;
+  for (const pane_entry& entry : pane_layout) {
+    EXPECT_EQ(in_window.read(entry.bitmap), headless.read(entry.bitmap)) << entry.bitmap;
   }
 }
 
