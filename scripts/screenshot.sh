@@ -19,8 +19,9 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp examples/basin/*.txt "$work/"
+mkdir "$work/basin"
+cp examples/basin/*.txt "$work/basin/"
 mkdir -p docs
 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
-  build/release/src/psse --dir "$work" --screenshot "$PWD/docs/window.png"
+  build/release/src/psse --dir "$work/basin" --screenshot "$PWD/docs/window.png"
 echo "Saved docs/window.png"
