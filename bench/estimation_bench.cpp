@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/run_context.h"
+#include "bench/allocation_counter.h"
 #include "estimation/basin_map.h"
 #include "estimation/geometric_contractors.h"
 #include "estimation/range_geometry.h"
@@ -63,6 +64,7 @@ box wide_state() {
 
 void BM_contract_range(benchmark::State& state) {
   const basin_map map = ten_wall_basin();
+  const std::size_t before = psse::bench::allocations_so_far();
   for (auto _ : state) {
     interval D(11.9, 12.1), X(-1, 1), Y(-1, 1), Theta(0.3, 0.5);
     contract_range(D, X, Y, Theta, map);
@@ -71,6 +73,9 @@ void BM_contract_range(benchmark::State& state) {
     benchmark::DoNotOptimize(Y);
     benchmark::DoNotOptimize(Theta);
   }
+  state.counters["allocs_per_call"] =
+      benchmark::Counter(static_cast<double>(psse::bench::allocations_so_far() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_contract_range);
 
@@ -78,11 +83,17 @@ void BM_contract_window(benchmark::State& state) {
   const run_context ctx(false);
   const observer o = swept_window(static_cast<int>(state.range(0)));
   window_workspace ws;
+  box warm = wide_state();
+  contract_window(ctx, o, warm, ws);  // the workspace grows once
+  const std::size_t before = psse::bench::allocations_so_far();
   for (auto _ : state) {
     box B = wide_state();
     contract_window(ctx, o, B, ws);
     benchmark::DoNotOptimize(B);
   }
+  state.counters["allocs_per_call"] =
+      benchmark::Counter(static_cast<double>(psse::bench::allocations_so_far() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_contract_window)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "interval/relaxed_intersection.h"
@@ -55,11 +56,15 @@ void BM_box_relaxed_intersect_40(benchmark::State& state) {
   for (box& m : members) {
     for (int k = 1; k <= 4; ++k) m[k] = interval(-2 + jitter(rng), 2 + jitter(rng));
   }
+  const std::size_t before = psse::bench::allocations_so_far();
   for (auto _ : state) {
     box X = window;
     relaxed_intersect(X, 30, members);
     benchmark::DoNotOptimize(X);
   }
+  state.counters["allocs_per_call"] =
+      benchmark::Counter(static_cast<double>(psse::bench::allocations_so_far() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_box_relaxed_intersect_40);
 
