@@ -3,4 +3,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+
+# A decimal-comma locale of our own, so that the tests can show that no
+# number read or written depends on the process locale.
+locales=build/locales
+if [ ! -d "$locales/de_DE.UTF-8" ] && command -v localedef >/dev/null &&
+  [ -f /usr/share/i18n/locales/de_DE ]; then
+  mkdir -p "$locales"
+  localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8" 2>/dev/null || rm -rf "$locales/de_DE.UTF-8"
+fi
+[ -d "$locales/de_DE.UTF-8" ] && export LOCPATH="$PWD/$locales"
+
 ctest --preset release --parallel "$(nproc)"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "test_folder.h"
+#include "test_locale.h"
 
 namespace psse {
 namespace {
@@ -364,6 +365,24 @@ TEST_F(ConfigReaderTest, MissingOrUnreadableFileIsAnError) {
     EXPECT_EQ(e.line(), 0);
     EXPECT_TRUE(contains(e.what(), "folder.txt")) << e.what();
   }
+}
+
+}  // namespace
+}  // namespace psse
+
+namespace psse {
+namespace {
+
+// The window's toolkit sets the process locale from the user's settings: a
+// file must read the same under a decimal comma.
+TEST(ConfigReaderLocale, NumbersReadTheSameUnderADecimalCommaLocale) {
+  test_support::test_folder folder;
+  folder.write("values.txt", "0.5\n-2.25e3 remark\n");
+  test_support::comma_locale locale;
+  if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
+  config_reader in(folder.path() / "values.txt");
+  EXPECT_EQ(in.read_double("a"), 0.5);
+  EXPECT_EQ(in.read_double("b"), -2250.0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/run_context.h"
+#include "test_locale.h"
 
 namespace psse {
 namespace {
@@ -51,28 +52,9 @@ TEST(FormatReal, NonFiniteValues) {
   EXPECT_EQ(format_real(std::numeric_limits<double>::quiet_NaN()), "NAN");
 }
 
-// Restores the process locale however the test ends.
-class process_locale {
- public:
-  process_locale() : saved_(std::setlocale(LC_ALL, nullptr)) {}
-  ~process_locale() { std::setlocale(LC_ALL, saved_.c_str()); }
-  bool use_comma_locale() {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR"}) {
-      if (std::setlocale(LC_ALL, name) != nullptr &&
-          std::string(std::localeconv()->decimal_point) == ",") {
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  std::string saved_;
-};
-
 TEST(FormatReal, IgnoresTheProcessLocale) {
-  process_locale locale;
-  if (!locale.use_comma_locale()) GTEST_SKIP() << "no locale with a decimal comma installed";
+  test_support::comma_locale locale;
+  if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
   EXPECT_EQ(format_real(0.01), "0.01");
   EXPECT_EQ(format_real(-1234.5), "-1234.5");
   EXPECT_EQ(format_real(1.5e20), "1.5E20");
