@@ -74,6 +74,7 @@ void add_caption(QWidget* parent, int x, int y, int width, const char* text) {
 
 TForm1::TForm1(experiment_folders folders, error_display show_error)
     : ctx_(true), experiment_(ctx_, std::move(folders)), error_display_(std::move(show_error)) {
+  setObjectName("Form1");
   setWindowTitle(application_title);
   auto* scroll = new QScrollArea(this);
   scroll->setWidget(build_layout());
@@ -95,6 +96,7 @@ QWidget* TForm1::build_layout() {
   auto* content = new QWidget;
   content->setFixedSize(content_width, content_height);
   Button1 = new QPushButton("Start", content);
+  Button1->setObjectName("Button1");
   Button1->setGeometry(12, 12, 90, 30);
   QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   auto* folder = new QLabel(
@@ -107,11 +109,13 @@ QWidget* TForm1::build_layout() {
     const pane_place& p = places[i];
     add_caption(content, p.x, p.y, ctx_.panes[i].width(), p.caption);
     images[i] = new pane_view(ctx_.panes[i], content);
+    images[i]->setObjectName(pane_layout[i].control);
     images[i]->move(p.x, p.y + caption_height);
   }
   const int memo_y = second_row;
   add_caption(content, memo_x, memo_y, 281, "Status");
   Memo1 = new QPlainTextEdit(content);
+  Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
   Memo1->setGeometry(memo_x, memo_y + caption_height, 281, 120);
   show_memo();

@@ -32,9 +32,11 @@ class TForm1 : public QMainWindow {
   explicit TForm1(experiment_folders folders, error_display show_error = {});
   ~TForm1() override;
 
+  // The controls, also found by their names ("Button1", "Memo1", "Image1"
+  // ... "Image10", "Image_courbes") through findChild.
   QPushButton* Button1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
-  std::array<pane_view*, pane_count> images{};  // Image1 ... Image10, Image_courbes
+  std::array<pane_view*, pane_count> images{};  // in frame order
 
   // One experiment: hide the button, run, save the pictures.
   void Button1Click();

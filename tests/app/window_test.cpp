@@ -57,9 +57,13 @@ TEST(Window, OpensWithTitleButtonAndMemo) {
   EXPECT_TRUE(w.form.Button1->isVisible());
   EXPECT_EQ(w.form.memo_text(), "Memo1");
   EXPECT_EQ(w.form.Memo1->toPlainText(), "Memo1");
-  for (std::size_t i = 0; i < pane_count; ++i) {
-    EXPECT_EQ(w.form.images[i]->size(), QSize(pane_layout[i].width, pane_layout[i].height));
+  for (const pane_entry& entry : pane_layout) {
+    const auto* image = w.form.findChild<QWidget*>(entry.control);
+    ASSERT_NE(image, nullptr) << entry.control;
+    EXPECT_EQ(image->size(), QSize(entry.width, entry.height)) << entry.control;
   }
+  EXPECT_EQ(w.form.findChild<QPushButton*>("Button1"), w.form.Button1);
+  EXPECT_EQ(w.form.findChild<QPlainTextEdit*>("Memo1"), w.form.Memo1);
   EXPECT_TRUE(w.errors.isEmpty());
 }
 
