@@ -69,7 +69,7 @@ TEST(Window, OpensWithTitleButtonAndMemo) {
 
 TEST(Window, StartRunsTheExperimentAndTheBackgroundShowsTheButtonAgain) {
   scenario_folder folder;
-  folder.write_small(6, 6, "u 0 0 0.1\n", 1);
+  folder.copy_bundled();
   window_under_test w(folder.path());
   w.click_start();
   EXPECT_FALSE(w.form.Button1->isVisible());
@@ -78,7 +78,7 @@ TEST(Window, StartRunsTheExperimentAndTheBackgroundShowsTheButtonAgain) {
 
   // The report's exact layout: a blank on both sides of every line break.
   static const QRegularExpression report(
-      "^t = [0-9.]+ \r\n m = 6 \r\n q = 6 \r\n Number of outliers = [0-9]+ \r\n "
+      "^t = [0-9.]+ \r\n m = 50 \r\n q = 35 \r\n Number of outliers = [0-9]+ \r\n "
       "alpha_bk = [0-9.E-]+ \r\n bk = [0-9.E-]+ \r\n $");
   EXPECT_TRUE(report.match(w.form.memo_text()).hasMatch()) << w.form.memo_text().toStdString();
 
@@ -88,18 +88,18 @@ TEST(Window, StartRunsTheExperimentAndTheBackgroundShowsTheButtonAgain) {
 
 TEST(Window, SecondStartDrawsOverTheFirstAndContinuesTheController) {
   scenario_folder folder;
-  folder.write_small(6, 6, "u 0 0 0.1\n", 1);
+  folder.copy_bundled();
   window_under_test w(folder.path());
   w.click_start();
-  const int first_steps = w.form.last_result().run.k;
-  EXPECT_GT(first_steps, 7);
+  EXPECT_TRUE(w.form.context().ctrl.finished());
   // The range pane is never cleared: what the first run drew stays.
   const QImage after_first = w.form.context().panes[range_pane].image().copy();
 
   w.click_background();
   w.click_start();
-  // The controller ended its list in the first run: only the start-up now.
-  EXPECT_EQ(w.form.last_result().run.k, 7);
+  // The controller ended its list in the first run: only the start-up of
+  // m + 1 = 51 steps now.
+  EXPECT_EQ(w.form.last_result().run.k, 51);
   const QImage& after_second = w.form.context().panes[range_pane].image();
   int kept = 0, drawn_first = 0;
   for (int y = 0; y < after_first.height(); ++y) {
@@ -115,10 +115,8 @@ TEST(Window, SecondStartDrawsOverTheFirstAndContinuesTheController) {
 
 TEST(Window, WritesTheSameFilesAsTheCommandLineRunner) {
   scenario_folder in_window, headless;
-  in_window.write_small(8, 6, "g 6 3 0.7\ng 6 7 0.7\n", 2);
-  for (const char* f : {"auv.txt", "controller.txt", "observer.txt"}) {
-    headless.write(f, in_window.read(f));
-  }
+  in_window.copy_bundled();
+  headless.copy_bundled();
   {
     window_under_test w(in_window.path());
     w.click_start();
@@ -137,8 +135,9 @@ TEST(Window, WritesTheSameFilesAsTheCommandLineRunner) {
 
 TEST(Window, ConfigurationErrorIsShownAndTheWindowStaysUsable) {
   scenario_folder folder;
-  folder.write_small(6, 6, "", 0);
-  folder.write("observer.txt", "6\n6\nfive\n");
+  folder.copy_bundled();
+  const std::string good_observer = folder.read("observer.txt");
+  folder.write("observer.txt", "50\n35\nsixty\n");
   window_under_test w(folder.path());
   ASSERT_EQ(w.errors.size(), 1);
   EXPECT_TRUE(w.errors[0].contains("observer.txt:3:")) << w.errors[0].toStdString();
@@ -151,7 +150,7 @@ TEST(Window, ConfigurationErrorIsShownAndTheWindowStaysUsable) {
   EXPECT_TRUE(none_of_the_bitmaps_in(folder.path()));
 
   // Mended, the next Start runs, building the controller it never had.
-  folder.write_small(6, 6, "u 0 0 0.1\n", 1);
+  folder.write("observer.txt", good_observer);
   w.click_start();
   EXPECT_EQ(w.errors.size(), 2);
   EXPECT_TRUE(all_bitmaps_in(folder.path()));
