@@ -158,9 +158,9 @@ int run_headless(const headless_options& options, std::ostream& out, std::ostrea
       return 1;
     }
   }
-  if (status == 0 && options.draw) {
-    out << "Pictures and info.txt are in " << std::filesystem::absolute(folders.output).string()
-        << "\n";
+  if (status == 0) {
+    out << (options.draw ? "Pictures and info.txt are in " : "info.txt is in ")
+        << std::filesystem::absolute(folders.output).lexically_normal().string() << "\n";
   }
   return status;
 }
