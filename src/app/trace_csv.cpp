@@ -34,12 +34,6 @@ void write_box(std::ostream& out, const box& B, bool present) {
   }
 }
 
-int outliers_in_window(const observer& obs) {
-  int genuine = 0;
-  for (int f : obs.window_flag) genuine += f;
-  return obs.m - genuine;
-}
-
 }  // namespace
 
 std::string round_trip(double value) {

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <numeric>
 #include <string_view>
 
 #include "app/run_context.h"
@@ -76,10 +75,6 @@ std::string non_finite(double value) {
   return value < 0 ? "-INF" : "INF";
 }
 
-int genuine_readings(const observer& obs) {
-  return std::accumulate(obs.window_flag.begin(), obs.window_flag.end(), 0);
-}
-
 // Every line but the first starts with a blank, and the text ends with a
 // line holding one blank, as the memo has always shown it.
 constexpr const char* line_break = " \r\n ";
@@ -97,7 +92,8 @@ std::string format_real(double value) {
 }
 
 void report_status(run_context& ctx, const observer& obs) {
-  const int n_genuine = genuine_readings(obs);
+  const int outliers = outliers_in_window(obs);
+  const int n_genuine = obs.m - outliers;
   repere& curves = ctx.frame(curves_pane);
   plot_value(curves, ctx.t, n_genuine, clBlack, 1.0);
   plot_value(curves, ctx.t, obs.m - obs.q, clGray, 1.0);
@@ -106,7 +102,7 @@ void report_status(run_context& ctx, const observer& obs) {
   std::string text = "t = " + format_real(ctx.t) + line_break;
   text += "m = " + std::to_string(obs.m) + line_break;
   text += "q = " + std::to_string(obs.q) + line_break;
-  text += "Number of outliers = " + std::to_string(obs.m - n_genuine) + line_break;
+  text += "Number of outliers = " + std::to_string(outliers) + line_break;
   text += "alpha_bk = " + format_real(obs.alpha_bk) + line_break;
   text += "bk = " + format_real(obs.bk) + line_break;
   ctx.status.text = text;

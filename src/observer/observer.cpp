@@ -1,5 +1,6 @@
 #include "observer/observer.h"
 
+#include <numeric>
 #include <string>
 
 #include "app/config_reader.h"
@@ -43,6 +44,10 @@ observer::observer(const std::filesystem::path& folder) {
   bounds[2] = interval(y_min, y_max);
   bounds[3] = interval(theta_min, theta_max);
   bounds[4] = interval(v_min, v_max);
+}
+
+int outliers_in_window(const observer& obs) {
+  return obs.m - std::accumulate(obs.window_flag.begin(), obs.window_flag.end(), 0);
 }
 
 void observer::reset() {

@@ -80,4 +80,8 @@ struct observer {
 
 inline constexpr const char* observer_file = "observer.txt";
 
+// m minus the genuine readings in the window: entries not yet received
+// count as outliers, as the status report shows it.
+int outliers_in_window(const observer& obs);
+
 }  // namespace psse
