@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/config_reader.h"
+#include "display/vector_state.h"
 
 namespace psse {
 
@@ -143,6 +144,7 @@ void TForm1::show_progress() {
   // Repaints only: clicks and keys wait until the run ends, as they would
   // on a window busy with its Start handler.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  leave_vector_registers_clean();
 }
 
 void TForm1::show_memo() {

@@ -23,12 +23,14 @@ using wall_clock = std::chrono::steady_clock;
 struct run_tally {
   int estimating_steps = 0;
   int steps_holding_truth = 0;
+  long long boxes = 0;
   double t = 0;
 
   void add(const step_record& r) {
     t = r.t;
     if (r.outcome.status == estimate_status::filling) return;
     ++estimating_steps;
+    boxes += r.outcome.boxes_taken;
     if (r.outcome.status == estimate_status::ok && holds_true_state(r.outcome.paving, r)) {
       ++steps_holding_truth;
     }
@@ -79,6 +81,9 @@ void print_summary(std::ostream& out, int run, const start_result& result, const
         << tally.estimating_steps << " estimating steps (" << std::fixed << std::setprecision(1)
         << 100.0 * tally.steps_holding_truth / tally.estimating_steps << " %)" << std::defaultfloat
         << "\n";
+    out << "  boxes examined by the pavings: " << tally.boxes << " (" << std::fixed
+        << std::setprecision(1) << static_cast<double>(tally.boxes) / tally.estimating_steps
+        << " a step)" << std::defaultfloat << "\n";
   }
   out << "  wall time: " << std::fixed << std::setprecision(2) << seconds << " s"
       << std::defaultfloat << "\n";

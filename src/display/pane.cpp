@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "display/vector_state.h"
+
 namespace psse {
 
 namespace {
@@ -43,8 +45,13 @@ int drawn_width(int pen_width) { return std::max(pen_width, 1); }
 constexpr int widest_line_pen = 1 << 14;
 
 // Pixels are either painted or not: the pictures are compared pixel by pixel.
+// The vector registers are cleaned once the painter has finished.
 struct aliased_painter : QPainter {
   explicit aliased_painter(QImage& image) : QPainter(&image) { setRenderHint(Antialiasing, false); }
+  ~aliased_painter() {
+    end();
+    leave_vector_registers_clean();
+  }
 };
 
 void fill_clipped(QPainter& painter, const QImage& image, region r, const QColor& c) {
@@ -99,6 +106,7 @@ void fill_ellipse(QPainter& painter, const QImage& image, double cx, double cy, 
 
 pane::pane(int width, int height) : image_(width, height, QImage::Format_RGB32) {
   if (!image_.isNull()) image_.fill(Qt::white);
+  leave_vector_registers_clean();
 }
 
 void pane::rectangle(int x1, int y1, int x2, int y2) {
@@ -155,12 +163,17 @@ void pane::refresh() const {
 // pictures.
 bool pane::save_bitmap(const std::string& path) const {
   if (is_null()) return false;
-  return image_.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "BMP");
+  const bool saved =
+      image_.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "BMP");
+  leave_vector_registers_clean();
+  return saved;
 }
 
 bool pane::save_png(const std::string& path) const {
   if (is_null()) return false;
-  return image_.save(QString::fromStdString(path), "PNG");
+  const bool saved = image_.save(QString::fromStdString(path), "PNG");
+  leave_vector_registers_clean();
+  return saved;
 }
 
 }  // namespace psse
