@@ -45,7 +45,6 @@ class TForm1 : public QMainWindow {
 
   // The memo's text exactly as the last report (or error) set it.
   QString memo_text() const;
-  bool running() const { return running_; }
   run_context& context() { return ctx_; }
   const start_result& last_result() const { return last_result_; }
 

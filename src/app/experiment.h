@@ -44,7 +44,6 @@ class experiment {
   // A run stopped from outside saves nothing.
   start_result start(const start_options& options = {});
 
-  run_context& context() { return ctx_; }
   const experiment_folders& folders() const { return folders_; }
 
  private:

@@ -13,18 +13,14 @@
 #include <vector>
 
 #include "interval/interval.h"
+#include "interval/interval_checks.h"
 
 namespace psse {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kEps = std::numeric_limits<double>::epsilon();
-
-void ExpectBounds(const interval& X, double lo, double hi) {
-  EXPECT_FALSE(X.empty);
-  EXPECT_EQ(X.inf, lo);
-  EXPECT_EQ(X.sup, hi);
-}
+using test_support::ExpectBounds;
+using test_support::kEps;
+using test_support::kInf;
 
 void ExpectSame(const interval& X, const interval& before) {
   EXPECT_EQ(X.empty, before.empty);

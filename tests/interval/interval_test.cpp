@@ -12,17 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "interval/interval_checks.h"
+
 namespace psse {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kEps = std::numeric_limits<double>::epsilon();
-
-void ExpectBounds(const interval& X, double lo, double hi) {
-  EXPECT_FALSE(X.empty);
-  EXPECT_EQ(X.inf, lo);
-  EXPECT_EQ(X.sup, hi);
-}
+using test_support::ExpectBounds;
+using test_support::kEps;
+using test_support::kInf;
 
 TEST(IntervalConstants, DerivedFromStoredHalfPiByMultiplication) {
   EXPECT_EQ(pi, 3.141592653589793);
