@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
+#include <QStringList>
 #include <utility>
 
 #include "app/config_reader.h"
@@ -66,6 +68,12 @@ QString shown_lines(const std::string& text) {
   return s;
 }
 
+QString joined(const std::vector<std::string>& lines, const char* separator) {
+  QStringList list;
+  for (const std::string& line : lines) list << QString::fromStdString(line);
+  return list.join(separator);
+}
+
 void add_caption(QWidget* parent, int x, int y, int width, const char* text) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setGeometry(x, y, width, caption_height);
@@ -83,7 +91,7 @@ TForm1::TForm1(experiment_folders folders, error_display show_error)
   connect_refresh_hooks();
   since_repaint_.start();
   try {
-    experiment_.open();
+    show_warnings(experiment_.open());
   } catch (const config_error& e) {
     this->show_error(QString::fromUtf8(e.what()));
   }
@@ -154,6 +162,15 @@ void TForm1::show_memo() {
 
 QString TForm1::memo_text() const { return QString::fromStdString(ctx_.status.text); }
 
+QString TForm1::status_line() const { return statusBar()->currentMessage(); }
+
+void TForm1::show_warnings(const std::vector<std::string>& warnings) {
+  statusBar()->showMessage(joined(warnings, "   "));
+  if (warnings.empty()) return;
+  ctx_.status.text = joined(warnings, "\n").toStdString();
+  show_memo();
+}
+
 void TForm1::show_error(const QString& message) {
   ctx_.status.text = message.toStdString();
   if (Memo1 != nullptr) show_memo();
@@ -173,12 +190,12 @@ void TForm1::Button1Click() {
   try {
     last_result_ = experiment_.start(options);
     running_ = false;
+    // The memo holds the run's last report now; the warnings stay below.
+    statusBar()->showMessage(joined(last_result_.warnings, "   "));
     show_memo();
     for (auto* view : images) view->update();
     if (!last_result_.write_errors.empty()) {
-      QStringList lines;
-      for (const std::string& e : last_result_.write_errors) lines << QString::fromStdString(e);
-      show_error(lines.join("\n"));
+      show_error(joined(last_result_.write_errors, "\n"));
     }
   } catch (const config_error& e) {
     running_ = false;

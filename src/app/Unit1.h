@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/experiment.h"
 #include "app/pane_view.h"
@@ -45,6 +47,8 @@ class TForm1 : public QMainWindow {
 
   // The memo's text exactly as the last report (or error) set it.
   QString memo_text() const;
+  // The status line under the panes: the configuration's warnings.
+  QString status_line() const;
   run_context& context() { return ctx_; }
   const start_result& last_result() const { return last_result_; }
 
@@ -59,6 +63,8 @@ class TForm1 : public QMainWindow {
   void show_progress();
   void show_memo();
   void show_error(const QString& message);
+  // In the memo until a report replaces it, and on the status line.
+  void show_warnings(const std::vector<std::string>& warnings);
 
   run_context ctx_;
   experiment experiment_;

@@ -1,6 +1,9 @@
 #include "app/config_reader.h"
 
+#include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -9,8 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace psse {
 
@@ -40,6 +43,12 @@ std::string found_word(const std::string& line, std::size_t pos) {
   return word;
 }
 
+// A value ends at white space or at the end of its line: "5O", "3,5" and
+// "7..5" are typos to report, not a number followed by a remark.
+bool ends_a_value(const char* end) {
+  return *end == '\0' || std::isspace(static_cast<unsigned char>(*end));
+}
+
 // Leading blanks and a plus sign are allowed before an integer, as the
 // scanning format of these files allows them.
 const char* integer_start(const std::string& line, std::size_t pos) {
@@ -56,6 +65,63 @@ locale_t c_numeric_locale() {
   return c;
 }
 
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
+std::string file_kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a named pipe, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+  return "it is not a regular file";
+}
+
+struct file_descriptor {
+  int fd;
+  ~file_descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The whole of a regular file. Opening does not wait (a named pipe would
+// block until a writer comes) and the kind and size are checked before a
+// byte is read, so no file can hang the reader or exhaust its memory.
+std::string read_regular_file(const std::filesystem::path& path, const std::string& name) {
+  const file_descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) {
+    throw config_error(name, 0, std::string("cannot be opened: ") + std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) {
+    throw config_error(name, 0, std::string("cannot be read: ") + std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode))
+    throw config_error(name, 0, "cannot be read: " + file_kind(info.st_mode));
+  const auto size = static_cast<std::uintmax_t>(info.st_size);
+  if (size > config_reader::max_file_size) {
+    throw config_error(name, 0,
+                       "cannot be read: it holds " + std::to_string(size) +
+                           " bytes, more than a configuration file may (" +
+                           std::to_string(config_reader::max_file_size) + ")");
+  }
+  std::string contents;
+  contents.reserve(static_cast<std::size_t>(size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw config_error(name, 0, std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0) break;
+    // A file that grows while it is read is held to the same bound.
+    if (contents.size() + static_cast<std::size_t>(n) > config_reader::max_file_size) {
+      throw config_error(name, 0,
+                         "cannot be read: it grows beyond " +
+                             std::to_string(config_reader::max_file_size) + " bytes");
+    }
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
+  return contents;
+}
+
 }  // namespace
 
 config_error::config_error(const std::string& file, int line, const std::string& message)
@@ -63,18 +129,11 @@ config_error::config_error(const std::string& file, int line, const std::string&
 
 config_reader::config_reader(const std::filesystem::path& path)
     : file_name_(path.lexically_normal().string()) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    throw config_error(file_name_, 0, "cannot be read: it is a folder, not a file");
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw config_error(file_name_, 0, std::string("cannot be opened: ") + std::strerror(errno));
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) throw config_error(file_name_, 0, "cannot be read");
+  std::string contents = read_regular_file(path, file_name_);
+  // A byte-order mark is what some editors put first; it is not part of a line.
+  if (contents.starts_with(utf8_byte_order_mark)) contents.erase(0, utf8_byte_order_mark.size());
 
-  std::istringstream text(contents.str());
+  std::istringstream text(std::move(contents));
   std::string physical;
   int number = 0;
   while (std::getline(text, physical)) {
@@ -118,6 +177,12 @@ void config_reader::fail(const std::string& message) const {
   throw config_error(file_name_, l.number, full);
 }
 
+std::string config_reader::warning(const std::string& message, bool whole_file) const {
+  int line = 0;
+  if (!whole_file) line = current_ < lines_.size() ? lines_[current_].number : last_line_number_;
+  return located(file_name_, line, "warning: " + message);
+}
+
 double config_reader::scan_double(std::size_t& pos, const std::string& what) const {
   const std::string& text = line();
   const char* first = text.c_str() + pos;
@@ -126,6 +191,7 @@ double config_reader::scan_double(std::size_t& pos, const std::string& what) con
   // overflow gives an infinity, refused below with nan and inf.
   const double value = strtod_l(first, &end, c_numeric_locale());
   if (end == first) fail("expected a number (" + what + "), found " + found_word(text, pos));
+  if (!ends_a_value(end)) fail("expected a number (" + what + "), found " + found_word(text, pos));
   if (!std::isfinite(value)) {
     fail("expected a finite number (" + what + "), found " + found_word(text, pos));
   }
@@ -139,7 +205,9 @@ int config_reader::scan_int(std::size_t& pos, const std::string& what, int min, 
   const char* last = text.c_str() + text.size();
   long long value = 0;
   const auto [end, ec] = std::from_chars(first, last, value);
-  if (end == first) fail("expected an integer (" + what + "), found " + found_word(text, pos));
+  if (end == first || !ends_a_value(end)) {
+    fail("expected an integer (" + what + "), found " + found_word(text, pos));
+  }
   if (ec != std::errc() || value < min || value > max) {
     fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max) + " (" +
          what + "), found " + found_word(text, pos));

@@ -1,12 +1,14 @@
 // Reads the line-based configuration files ("auv.txt", "controller.txt",
 // "observer.txt"): lines of at most 255 characters (the rest of a longer line
 // comes as the next line), "%" in the first column for a comment, blank lines
-// skipped, numbers scanned from the start of a value line with whatever
-// follows them ignored.
+// skipped, numbers scanned from the start of a value line. A number must end
+// at white space or at the end of the line, so a remark may follow it but a
+// typo such as "5O" or "3,5" is an error, not a plausible wrong value.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -27,11 +29,18 @@ class config_error : public std::runtime_error {
   int line_;
 };
 
+// Remarks on a configuration that runs but probably not as meant, each
+// "file:line: warning: ..."; they never stop a run.
+using config_warnings = std::vector<std::string>;
+
 class config_reader {
  public:
   static constexpr std::size_t max_line_length = 255;
+  // Far beyond any basin a person writes; a larger file is a mistake.
+  static constexpr std::uintmax_t max_file_size = 64u << 20;
 
-  // Reads the whole file; throws config_error when it cannot be opened.
+  // Reads the whole file; throws config_error when it cannot be opened or
+  // is not a regular file of at most max_file_size bytes.
   explicit config_reader(const std::filesystem::path& path);
 
   // Moves to the next value line; false at the end of the file.
@@ -54,6 +63,8 @@ class config_reader {
   // was expected.
   void require_line(const std::string& what);
   [[noreturn]] void fail(const std::string& message) const;
+  // A warning located at the current line (at the file when `whole_file`).
+  std::string warning(const std::string& message, bool whole_file = false) const;
   const std::string& file_name() const { return file_name_; }
 
  private:

@@ -44,13 +44,15 @@ std::array<world_window, pane_count> world_windows(const basin_map& map) {
 experiment::experiment(run_context& ctx, experiment_folders folders)
     : ctx_(ctx), folders_(std::move(folders)) {}
 
-void experiment::open() {
+std::vector<std::string> experiment::open() {
+  std::vector<std::string> warnings;
   ctx_.frames.fill(repere{});
-  ctx_.obs = observer(folders_.config);
-  ctx_.ctrl = controller(folders_.config);
+  ctx_.obs = observer(folders_.config, warnings);
+  ctx_.ctrl = controller(folders_.config, warnings);
   controller_built_ = true;
   ctx_.vehicle = auv(folders_.config, ctx_.rng);
   vehicle_built_ = true;
+  return warnings;
 }
 
 void experiment::set_up_frames(const auv& vehicle) {
@@ -64,9 +66,10 @@ void experiment::set_up_frames(const auv& vehicle) {
 start_result experiment::start(const start_options& options) {
   // Everything a run reads is read first: a bad file stops it here, with
   // the previous log and pictures untouched.
-  observer fresh_observer(folders_.config);
+  start_result result;
+  observer fresh_observer(folders_.config, result.warnings);
   if (!controller_built_) {
-    ctx_.ctrl = controller(folders_.config);
+    ctx_.ctrl = controller(folders_.config, result.warnings);
     controller_built_ = true;
   }
   auv fresh_vehicle(folders_.config, ctx_.rng);
@@ -79,7 +82,6 @@ start_result experiment::start(const start_options& options) {
   set_up_frames(vehicle_built_ ? ctx_.vehicle : fresh_vehicle);
   vehicle_built_ = true;
 
-  start_result result;
   result.run =
       run_simulation(ctx_, std::move(fresh_observer), std::move(fresh_vehicle), options.run);
   if (result.run.reason != run_end::cancelled) {

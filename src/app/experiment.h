@@ -28,6 +28,9 @@ struct start_result {
   // Files that could not be written, each message naming its file. The
   // previous log and pictures then stay as they were.
   std::vector<std::string> write_errors;
+  // What the configuration files hold that runs but is probably not meant,
+  // each "file:line: warning: ...".
+  std::vector<std::string> warnings;
 };
 
 class experiment {
@@ -36,8 +39,9 @@ class experiment {
 
   // Window creation: the frames get their default state, then the observer,
   // the controller and the vehicle are built, in this order. Throws
-  // config_error; what was built before the error is kept.
-  void open();
+  // config_error; what was built before the error is kept. Returns the
+  // configuration's warnings.
+  std::vector<std::string> open();
 
   // One press of "Start". Reads and checks the configuration first and
   // throws config_error before anything has changed; then runs and saves.

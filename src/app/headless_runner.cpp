@@ -4,14 +4,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/config_reader.h"
 #include "app/experiment.h"
+#include "app/interrupt_watch.h"
 #include "app/trace_csv.h"
+#include "app/trace_output.h"
 
 namespace psse {
 
@@ -89,6 +94,80 @@ void print_summary(std::ostream& out, int run, const start_result& result, const
       << std::defaultfloat << "\n";
 }
 
+// Each warning once, however often the files are read again.
+class warning_printer {
+ public:
+  explicit warning_printer(std::ostream& err) : err_(err) {}
+  void print(const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings) {
+      if (printed_.insert(w).second) err_ << w << "\n";
+    }
+  }
+
+ private:
+  std::ostream& err_;
+  std::set<std::string> printed_;
+};
+
+struct run_outcome {
+  int status = 0;
+  bool interrupted = false;
+};
+
+run_outcome run_all(const headless_options& options, const experiment_folders& folders,
+                    trace_output* trace, std::ostream& out, std::ostream& err) {
+  run_context ctx(options.draw);
+  ctx.rng.state = options.seed;
+  experiment ex(ctx, folders);
+  progress_line progress(err);
+  warning_printer warnings(err);
+  interrupt_watch interrupt;
+  run_outcome outcome;
+  bool warned_open_basin = false;
+  warnings.print(ex.open());
+  for (int run = 1; run <= options.starts; ++run) {
+    run_tally tally;
+    const int first_entry = ctx.ctrl.current;
+    start_options start;
+    start.png = options.png;
+    start.run.max_steps = options.max_steps;
+    start.run.on_step = [&](const step_record& r) {
+      tally.add(r);
+      if (trace != nullptr) {
+        write_trace_row(trace->stream(), run, r);
+        trace->check();
+      }
+      progress.update(run, r, ctx.ctrl);
+    };
+    start.run.cancelled = [&] { return interrupt.interrupted(); };
+    const auto began = wall_clock::now();
+    const start_result result = ex.start(start);
+    const std::chrono::duration<double> took = wall_clock::now() - began;
+    progress.clear();
+    warnings.print(result.warnings);
+    if (result.run.reason == run_end::cancelled) {
+      err << "Run " << run << " stopped by Ctrl-C at step " << result.run.k << ": nothing saved.\n";
+      outcome.interrupted = true;
+      return outcome;
+    }
+    print_summary(out, run, result, tally, ctx.ctrl, first_entry, took.count());
+    if (result.run.unbounded_range && !warned_open_basin) {
+      err << "warning: a sonar beam met no wall: the basin of auv.txt is not closed\n";
+      warned_open_basin = true;
+    }
+    for (const std::string& e : result.write_errors) {
+      err << e << "\n";
+      outcome.status = 1;
+    }
+    // An interrupt during the save lets it finish, then stops.
+    if (interrupt.interrupted()) {
+      outcome.interrupted = true;
+      return outcome;
+    }
+  }
+  return outcome;
+}
+
 }  // namespace
 
 int run_headless(const headless_options& options, std::ostream& out, std::ostream& err) {
@@ -99,75 +178,35 @@ int run_headless(const headless_options& options, std::ostream& out, std::ostrea
     err << folders.output.string() << ": cannot create the output folder: " << ec.message() << "\n";
     return 1;
   }
-  std::ofstream trace;
-  std::filesystem::path trace_partial;
+  std::optional<trace_output> trace;
   if (options.trace) {
-    trace_partial = *options.trace;
-    trace_partial += ".partial";
-    trace.open(trace_partial, std::ios::binary | std::ios::trunc);
-    if (!trace) {
-      err << options.trace->string() << ": cannot be written\n";
+    trace.emplace(options.trace->string(), out);
+    if (!trace->is_open()) {
+      err << trace->error() << "\n";
       return 1;
     }
-    write_trace_header(trace);
+    write_trace_header(trace->stream());
   }
+  // With the trace on standard output, the summary goes beside the errors.
+  std::ostream& summary = trace && trace->to_standard_output() ? err : out;
 
-  run_context ctx(options.draw);
-  ctx.rng.state = options.seed;
-  experiment ex(ctx, folders);
-  progress_line progress(err);
-  int status = 0;
-  bool warned_open_basin = false;
+  run_outcome outcome;
   try {
-    ex.open();
-    for (int run = 1; run <= options.starts; ++run) {
-      run_tally tally;
-      const int first_entry = ctx.ctrl.current;
-      start_options start;
-      start.png = options.png;
-      start.run.max_steps = options.max_steps;
-      start.run.on_step = [&](const step_record& r) {
-        tally.add(r);
-        if (trace.is_open()) write_trace_row(trace, run, r);
-        progress.update(run, r, ctx.ctrl);
-      };
-      const auto began = wall_clock::now();
-      const start_result result = ex.start(start);
-      const std::chrono::duration<double> took = wall_clock::now() - began;
-      progress.clear();
-      print_summary(out, run, result, tally, ctx.ctrl, first_entry, took.count());
-      if (result.run.unbounded_range && !warned_open_basin) {
-        err << "warning: a sonar beam met no wall: the basin of auv.txt is not closed\n";
-        warned_open_basin = true;
-      }
-      for (const std::string& e : result.write_errors) {
-        err << e << "\n";
-        status = 1;
-      }
-    }
+    outcome = run_all(options, folders, trace ? &*trace : nullptr, summary, err);
   } catch (const config_error& e) {
-    progress.clear();
     err << e.what() << "\n";
-    status = 2;
+    return 2;  // the trace's temporary goes with it
   }
-  if (trace.is_open()) {
-    trace.close();
-    if (!trace || status == 2) {
-      if (!trace) err << options.trace->string() << ": cannot be written\n";
-      std::filesystem::remove(trace_partial, ec);
-      return status == 0 ? 1 : status;
-    }
-    std::filesystem::rename(trace_partial, *options.trace, ec);
-    if (ec) {
-      err << options.trace->string() << ": cannot be written: " << ec.message() << "\n";
-      return 1;
-    }
+  if (outcome.interrupted) return interrupted_exit_status;
+  if (trace && !trace->commit()) {
+    err << trace->error() << "\n";
+    return 1;
   }
-  if (status == 0) {
-    out << (options.draw ? "Pictures and info.txt are in " : "info.txt is in ")
-        << std::filesystem::absolute(folders.output).lexically_normal().string() << "\n";
+  if (outcome.status == 0) {
+    summary << (options.draw ? "Pictures and info.txt are in " : "info.txt is in ")
+            << std::filesystem::absolute(folders.output).lexically_normal().string() << "\n";
   }
-  return status;
+  return outcome.status;
 }
 
 }  // namespace psse

@@ -1,11 +1,30 @@
 // psse: the desktop window on a folder, or `psse run` without a window.
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <iostream>
+#include <new>
+#include <string>
 
 #include "app/headless_runner.h"
 #include "app/window_app.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// "--starts: must be at least 1", in words a person reads.
+CLI::Validator at_least(int low) {
+  const std::string bound = std::to_string(low);
+  return CLI::Validator(
+      [low, bound](std::string& text) {
+        int value = 0;
+        if (!CLI::detail::lexical_cast(text, value))
+          return "must be a whole number, at least " + bound;
+        if (value < low) return "must be at least " + bound;
+        return std::string();
+      },
+      "INT >= " + bound);
+}
+
+int run_command(int argc, char** argv) {
   CLI::App app{
       "Probabilistic Set-membership State Estimation.\n"
       "Without a subcommand, opens the window on the folder given by --dir."};
@@ -25,14 +44,14 @@ int main(int argc, char** argv) {
   run_cmd->add_option("--dir", dir, "Folder holding auv.txt, controller.txt, observer.txt")
       ->check(CLI::ExistingDirectory);
   run_cmd->add_option("--out", out, "Folder for info.txt and the bitmaps (default: --dir)");
-  run_cmd->add_option("--starts", run.starts, "Number of presses of Start")
-      ->check(CLI::PositiveNumber);
+  run_cmd->add_option("--starts", run.starts, "Number of presses of Start")->check(at_least(1));
   run_cmd->add_option("--seed", run.seed, "Initial state of the random generator")
       ->capture_default_str();
   run_cmd->add_option("--max-steps", run.max_steps, "Step limit of the tracking phase")
-      ->check(CLI::PositiveNumber)
+      ->check(at_least(1))
       ->capture_default_str();
-  run_cmd->add_option("--trace", trace, "Write a CSV row per simulation step to this file");
+  run_cmd->add_option("--trace", trace,
+                      "Write a CSV row per simulation step to this file (- for standard output)");
   bool no_draw = false;
   run_cmd->add_flag("--no-draw", no_draw, "Draw nothing: the same numbers, faster, no pictures");
   run_cmd->add_flag("--png", run.png, "Also save each pane as PNG");
@@ -54,4 +73,20 @@ int main(int argc, char** argv) {
   if (!trace.empty()) run.trace = trace;
   run.draw = !no_draw;
   return psse::run_headless(run, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever goes wrong ends with a message and status 1, never an abort.
+  try {
+    return run_command(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "psse: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "psse: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "psse: an unexpected error ended the program\n";
+  }
+  return 1;
 }

@@ -13,9 +13,17 @@ namespace {
 constexpr int max_window = 10000;
 constexpr int max_budget = 1000000;
 
-void read_settings(config_reader& in, observer& o) {
+void read_settings(config_reader& in, observer& o, config_warnings& warnings) {
   o.m = in.read_int("m", 0, max_window);
+  if (o.m == 0)
+    warnings.push_back(in.warning("m = 0: the window holds no reading, so there is no estimate"));
   o.q = in.read_int("q", 0, max_window);
+  if (o.m > 0 && o.q >= o.m) {
+    warnings.push_back(in.warning("q = " + std::to_string(o.q) +
+                                  " is not less than m = " + std::to_string(o.m) +
+                                  ": every state passes the relaxed intersection, so the readings "
+                                  "narrow nothing"));
+  }
   o.budget_startup = in.read_int("budget_startup", -max_budget, max_budget);
   o.budget_tracking = in.read_int("budget_tracking", -max_budget, max_budget);
   o.omega_sonar = in.read_double("omega_sonar");
@@ -37,8 +45,13 @@ void read_settings(config_reader& in, observer& o) {
 }  // namespace
 
 observer::observer(const std::filesystem::path& folder) {
+  config_warnings ignored;
+  *this = observer(folder, ignored);
+}
+
+observer::observer(const std::filesystem::path& folder, std::vector<std::string>& warnings) {
   config_reader in(folder / observer_file);
-  read_settings(in, *this);
+  read_settings(in, *this, warnings);
   read_basin(in, map);
   bounds[1] = interval(x_min, x_max);
   bounds[2] = interval(y_min, y_max);

@@ -5,6 +5,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "estimation/basin_map.h"
 #include "interval/box.h"
@@ -64,6 +66,9 @@ struct observer {
   observer() = default;
   // Reads "observer.txt" in `folder`; throws config_error on a bad file.
   explicit observer(const std::filesystem::path& folder);
+  // The same, adding a warning for settings that run but cannot estimate
+  // anything useful: m = 0, q >= m.
+  observer(const std::filesystem::path& folder, std::vector<std::string>& warnings);
 
   // Traces emptied, estimate back to the bounds; windows and settings kept.
   void reset();

@@ -1,5 +1,6 @@
 #include "vehicle/controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -15,9 +16,21 @@ constexpr int max_entries = 1000000;
 // Beyond this width the estimate says too little to steer by.
 constexpr double max_steering_width = 5.0;
 
+// The letter as the user sees it, or its code when it has no glyph.
+std::string shown_letter(char letter) {
+  const auto code = static_cast<unsigned char>(letter);
+  if (code > 32 && code < 127) return std::string("\"") + letter + '"';
+  return "of code " + std::to_string(code);
+}
+
 }  // namespace
 
 controller::controller(const std::filesystem::path& folder) {
+  config_warnings ignored;
+  *this = controller(folder, ignored);
+}
+
+controller::controller(const std::filesystem::path& folder, std::vector<std::string>& warnings) {
   config_reader in(folder / controller_file);
   nb_entries = in.read_int("nb_entries", 0, max_entries);
   // Storage grows with the lines actually read, never from the count.
@@ -30,6 +43,16 @@ controller::controller(const std::filesystem::path& folder) {
     val1.push_back(in.scan_double(pos, what + " val1"));
     val2.push_back(in.scan_double(pos, what + " val2"));
     val3.push_back(in.scan_double(pos, what + " val3"));
+    if (kind.back() != 'g' && kind.back() != 'u') {
+      warnings.push_back(in.warning(what + " has the letter " + shown_letter(kind.back()) +
+                                    ", neither g (waypoint) nor u (timed command): it is steered "
+                                    "to like a waypoint but not drawn"));
+    }
+  }
+  if (nb_entries == 0) {
+    warnings.push_back(in.warning("no entry: every run ends after its start-up phase", true));
+  } else if (std::find(kind.begin(), kind.end(), 'g') == kind.end()) {
+    warnings.push_back(in.warning("no waypoint (no entry with the letter g)", true));
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "interval/box.h"
@@ -25,6 +26,9 @@ struct controller {
   controller() = default;
   // Reads "controller.txt" in `folder`; throws config_error on a bad file.
   explicit controller(const std::filesystem::path& folder);
+  // The same, adding a warning for an entry letter other than g and u, and
+  // for a list without a waypoint.
+  controller(const std::filesystem::path& folder, std::vector<std::string>& warnings);
 
   bool finished() const { return current >= nb_entries; }
 

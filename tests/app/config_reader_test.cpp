@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <climits>
 #include <filesystem>
@@ -159,20 +161,18 @@ TEST_F(ConfigReaderTest, RemainderOfALongLineIsJudgedAsALineOfItsOwn) {
 
 // ---------------------------------------------------------------- numbers
 
-TEST_F(ConfigReaderTest, ReadDoubleScansTheLeadingNumberAndIgnoresTheRest) {
+TEST_F(ConfigReaderTest, ReadDoubleScansTheLeadingNumberAndAllowsARemarkAfterIt) {
   const struct {
     const char* text;
     double value;
   } cases[] = {
-      {"3.5", 3.5},      {"  -2.25 metres", -2.25},
-      {"\t+4", 4},       {"1e3x", 1000},
-      {"2.5e", 2.5},     {"2.5e+", 2.5},
-      {".5", 0.5},       {"5.", 5},
-      {"12abc", 12},     {"42,5", 42},
-      {"7 % remark", 7}, {"1.5.3", 1.5},
-      {"-1E-2", -0.01},  {"0x1p3", 8},        // hexadecimal, as strtod reads it
-      {"1e308", 1e308},  {"1e-310", 1e-310},  // subnormal, still finite
-      {"1e-400", 0},                          // below the smallest subnormal: rounds to zero
+      {"3.5", 3.5},         {"  -2.25 metres", -2.25},
+      {"\t+4", 4},          {".5", 0.5},
+      {"5.", 5},            {"7 % remark", 7},
+      {"2\tremark", 2},     {"-1E-2", -0.01},
+      {"0x1p3", 8},                              // hexadecimal, as strtod reads it
+      {"1e308", 1e308},     {"1e-310", 1e-310},  // subnormal, still finite
+      {"1e-400", 0},                             // below the smallest subnormal: rounds to zero
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -181,6 +181,25 @@ TEST_F(ConfigReaderTest, ReadDoubleScansTheLeadingNumberAndIgnoresTheRest) {
       EXPECT_EQ(in.read_double("v"), c.value);
     } catch (const config_error& e) {
       ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+TEST_F(ConfigReaderTest, NumberRunningIntoOtherCharactersIsATypoNotARemark) {
+  // Each would read as a plausible number if its tail were a remark.
+  for (const char* text : {"5O", "3,5", "7..5", "1e", "0x", "1e3x", "2.5e+", "12abc", "1.5.3",
+                           "4%", "-2-3"}) {
+    for (const bool integer : {false, true}) {
+      SCOPED_TRACE(std::string(text) + (integer ? " as an integer" : " as a number"));
+      config_reader in(write(std::string("% c\n") + text + " remark\n"));
+      try {
+        integer ? in.read_int("m", -100, 100) : in.read_double("m");
+        ADD_FAILURE() << "accepted";
+      } catch (const config_error& e) {
+        EXPECT_EQ(std::string(e.what()), in.file_name() + ":2: expected " +
+                                             (integer ? "an integer" : "a number") +
+                                             " (m), found \"" + text + '"');
+      }
     }
   }
 }
@@ -221,8 +240,8 @@ TEST_F(ConfigReaderTest, ReadIntScansLikeStrtolInBaseTen) {
     const char* text;
     int value;
   } cases[] = {
-      {"42", 42}, {"  -7 steps", -7}, {"+9", 9}, {"12.7", 12}, {"3e2", 3}, {"0x1F", 0},
-      {"007", 7}, {"-0", 0},          {"5%", 5}, {"\t\t8", 8}, {"10", 10}, {"-1000", -1000},
+      {"42", 42}, {"  -7 steps", -7}, {"+9", 9},     {"007", 7},
+      {"-0", 0},  {"\t\t8", 8},       {"10 %", 10}, {"-1000", -1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -246,6 +265,9 @@ TEST_F(ConfigReaderTest, ReadIntRejectsNonIntegersAndValuesOutOfRange) {
       {"- 3", 0, 10, "\"-\""},
       {"+-3", -10, 10, "\"+-3\""},
       {"x12", 0, 10, "\"x12\""},
+      {"12.7", 0, 100, "\"12.7\""},
+      {"3e2", 0, 1000, "\"3e2\""},
+      {"0x1F", 0, 100, "\"0x1F\""},
       {"11", 0, 10, "\"11\""},
       {"-1", 0, 10, "\"-1\""},
       {"2147483648", INT_MIN, INT_MAX, "\"2147483648\""},
@@ -365,6 +387,59 @@ TEST_F(ConfigReaderTest, MissingOrUnreadableFileIsAnError) {
     EXPECT_EQ(e.line(), 0);
     EXPECT_TRUE(contains(e.what(), "folder.txt")) << e.what();
   }
+}
+
+TEST_F(ConfigReaderTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+  const fs::path fifo = folder_ / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path zero_link = folder_ / "zero.txt";
+  fs::create_symlink("/dev/zero", zero_link);
+  const fs::path huge = folder_ / "huge.txt";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, config_reader::max_file_size + 1);  // sparse: takes no disk space
+
+  const struct {
+    fs::path path;
+    std::string reason;
+  } cases[] = {
+      {fifo, "named pipe"},  // opening must not wait for a writer
+      {zero_link, "device"},
+      {"/dev/null", "device"},
+      {huge, std::to_string(config_reader::max_file_size + 1) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    try {
+      config_reader in(c.path);
+      ADD_FAILURE() << "read";
+    } catch (const config_error& e) {
+      EXPECT_EQ(e.line(), 0);
+      EXPECT_TRUE(contains(e.what(), c.path.filename().string())) << e.what();
+      EXPECT_TRUE(contains(e.what(), c.reason)) << e.what();
+    }
+  }
+
+  // Exactly at the bound is still a file to read.
+  fs::resize_file(huge, config_reader::max_file_size);
+  config_reader largest(huge);
+  EXPECT_TRUE(largest.next_line());  // its NUL bytes form one long value line
+}
+
+TEST_F(ConfigReaderTest, ByteOrderMarkAtTheStartIsSkipped) {
+  config_reader in(write("\xEF\xBB\xBF" "5 first value\n6\n"));
+  EXPECT_EQ(in.read_int("m", 0, 10), 5);
+  EXPECT_EQ(in.read_int("q", 0, 10), 6);
+  // Only at the very start: elsewhere it is text that is not a number.
+  config_reader later(write("5\n\xEF\xBB\xBF" "6\n"));
+  EXPECT_EQ(later.read_int("m", 0, 10), 5);
+  EXPECT_THROW(later.read_int("q", 0, 10), config_error);
+}
+
+TEST_F(ConfigReaderTest, WarningNamesTheFileAndTheCurrentLine) {
+  config_reader in(write("% c\n5\n6\n", "controller.txt"));
+  in.read_int("n", 0, 10);
+  EXPECT_EQ(in.warning("odd"), in.file_name() + ":2: warning: odd");
+  EXPECT_EQ(in.warning("odd", true), in.file_name() + ": warning: odd");
 }
 
 }  // namespace

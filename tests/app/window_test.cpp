@@ -50,7 +50,7 @@ bool none_of_the_bitmaps_in(const std::filesystem::path& folder) {
 
 TEST(Window, OpensWithTitleButtonAndMemo) {
   scenario_folder folder;
-  folder.write_small(6, 6, "", 0);
+  folder.write_small(6, 2, "g 5 5 0.7\n", 1);
   window_under_test w(folder.path());
   EXPECT_EQ(w.form.windowTitle(), "Probabilistic Set-membership State Estimation");
   EXPECT_EQ(w.form.Button1->text(), "Start");
@@ -65,6 +65,21 @@ TEST(Window, OpensWithTitleButtonAndMemo) {
   EXPECT_EQ(w.form.findChild<QPushButton*>("Button1"), w.form.Button1);
   EXPECT_EQ(w.form.findChild<QPlainTextEdit*>("Memo1"), w.form.Memo1);
   EXPECT_TRUE(w.errors.isEmpty());
+  EXPECT_EQ(w.form.status_line(), "");
+}
+
+TEST(Window, ConfigurationWarningsShowInTheMemoAndTheStatusLineAndStopNothing) {
+  scenario_folder folder;
+  folder.write_small(6, 6, "", 0);  // q = m, and no entry at all
+  window_under_test w(folder.path());
+  for (const QString& shown : {w.form.memo_text(), w.form.status_line()}) {
+    EXPECT_TRUE(shown.contains("observer.txt:2: warning: q = 6 is not less than m = 6")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("controller.txt: warning: no entry")) << shown.toStdString();
+  }
+  EXPECT_TRUE(w.errors.isEmpty());
+  w.form.Button1Click();
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "info.txt"));
+  EXPECT_TRUE(w.form.status_line().contains("q = 6 is not less than m = 6"));
 }
 
 TEST(Window, StartRunsTheExperimentAndTheBackgroundShowsTheButtonAgain) {

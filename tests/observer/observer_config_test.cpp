@@ -187,6 +187,34 @@ class ObserverConfigTest : public ::testing::Test {
 
 // ------------------------------------------------------------ valid files
 
+TEST_F(ObserverConfigTest, WarnsOfAWindowThatCannotEstimateAnythingUseful) {
+  const struct {
+    int m, q;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {20, 7, ""},
+      {20, 19, ""},
+      {20, 20, ":2: warning: q = 20 is not less than m = 20: every state passes"},
+      {20, 35, ":2: warning: q = 35 is not less than m = 20"},
+      {0, 0, ":1: warning: m = 0: the window holds no reading, so there is no estimate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m) + ", " + std::to_string(c.q));
+    lines l = with(1, std::to_string(c.m));
+    l[1] = std::to_string(c.q);
+    write(join(l));
+    std::vector<std::string> warnings;
+    const observer o(folder_, warnings);
+    EXPECT_EQ(o.q, c.q);  // read as written: a warning stops nothing
+    if (c.warning.empty()) {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_TRUE(contains(warnings[0], "observer.txt" + c.warning)) << warnings[0];
+    }
+  }
+}
+
 TEST_F(ObserverConfigTest, ReadsEveryFieldOfTheReferenceFile) { expect_reference(read(reference)); }
 
 TEST_F(ObserverConfigTest, RemarksCommentsBlankLinesAndLineEndsChangeNothing) {

@@ -97,6 +97,33 @@ TEST_F(ControllerTest, ReadsEntriesWithTheirLetterFromTheFirstCharacter) {
   EXPECT_EQ(c.val3, (std::vector<double>{0.5, 3, 7, 6, -3}));
 }
 
+TEST_F(ControllerTest, WarnsOfUnknownLettersAndOfAListWithoutWaypoint) {
+  const struct {
+    const char* text;
+    std::vector<std::string> warnings;  // each a part of the message, in order
+  } cases[] = {
+      {"2\ng 1 2 0.5\nu 0 0 1\n", {}},
+      {"0\n", {"controller.txt: warning: no entry"}},
+      {"1\nu 0 0 1\n", {"controller.txt: warning: no waypoint"}},
+      {"% c\n3\ng 1 2 0.5\nx 1 2 0.5\n\x01 1 2 0.5\n",
+       {"controller.txt:4: warning: entry 2 has the letter \"x\"",
+        "controller.txt:5: warning: entry 3 has the letter of code 1"}},
+      {"1\nG 1 2 0.5\n",
+       {"controller.txt:2: warning: entry 1 has the letter \"G\", neither g (waypoint) nor u",
+        "controller.txt: warning: no waypoint"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    write(c.text);
+    std::vector<std::string> warnings;
+    const controller read_back(folder_, warnings);
+    ASSERT_EQ(warnings.size(), c.warnings.size());
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_NE(warnings[i].find(c.warnings[i]), std::string::npos) << warnings[i];
+    }
+  }
+}
+
 TEST_F(ControllerTest, NoEntriesIsFinishedFromTheStart) {
   for (const char* text : {"0\n", "0\ng 1 2 3\n", "% none\n0 entries\n"}) {
     SCOPED_TRACE(text);
