@@ -1,7 +1,6 @@
 #include "app/config_reader.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cctype>
@@ -166,13 +165,12 @@ TEST_F(ConfigReaderTest, ReadDoubleScansTheLeadingNumberAndAllowsARemarkAfterIt)
     const char* text;
     double value;
   } cases[] = {
-      {"3.5", 3.5},         {"  -2.25 metres", -2.25},
-      {"\t+4", 4},          {".5", 0.5},
-      {"5.", 5},            {"7 % remark", 7},
-      {"2\tremark", 2},     {"-1E-2", -0.01},
-      {"0x1p3", 8},                              // hexadecimal, as strtod reads it
-      {"1e308", 1e308},     {"1e-310", 1e-310},  // subnormal, still finite
-      {"1e-400", 0},                             // below the smallest subnormal: rounds to zero
+      {"3.5", 3.5},      {"  -2.25 metres", -2.25}, {"\t+4", 4},      {".5", 0.5},  {"5.", 5},
+      {"7 % remark", 7}, {"2\tremark", 2},          {"-1E-2", -0.01}, {"0x1p3", 8},  // hexadecimal,
+                                                                                     // as strtod
+                                                                                     // reads it
+      {"1e308", 1e308},  {"1e-310", 1e-310},  // subnormal, still finite
+      {"1e-400", 0},                          // below the smallest subnormal: rounds to zero
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -187,8 +185,8 @@ TEST_F(ConfigReaderTest, ReadDoubleScansTheLeadingNumberAndAllowsARemarkAfterIt)
 
 TEST_F(ConfigReaderTest, NumberRunningIntoOtherCharactersIsATypoNotARemark) {
   // Each would read as a plausible number if its tail were a remark.
-  for (const char* text : {"5O", "3,5", "7..5", "1e", "0x", "1e3x", "2.5e+", "12abc", "1.5.3",
-                           "4%", "-2-3"}) {
+  for (const char* text :
+       {"5O", "3,5", "7..5", "1e", "0x", "1e3x", "2.5e+", "12abc", "1.5.3", "4%", "-2-3"}) {
     for (const bool integer : {false, true}) {
       SCOPED_TRACE(std::string(text) + (integer ? " as an integer" : " as a number"));
       config_reader in(write(std::string("% c\n") + text + " remark\n"));
@@ -240,7 +238,7 @@ TEST_F(ConfigReaderTest, ReadIntScansLikeStrtolInBaseTen) {
     const char* text;
     int value;
   } cases[] = {
-      {"42", 42}, {"  -7 steps", -7}, {"+9", 9},     {"007", 7},
+      {"42", 42}, {"  -7 steps", -7}, {"+9", 9},    {"007", 7},
       {"-0", 0},  {"\t\t8", 8},       {"10 %", 10}, {"-1000", -1000},
   };
   for (const auto& c : cases) {
@@ -426,11 +424,15 @@ TEST_F(ConfigReaderTest, OnlyRegularFilesOfBoundedSizeAreRead) {
 }
 
 TEST_F(ConfigReaderTest, ByteOrderMarkAtTheStartIsSkipped) {
-  config_reader in(write("\xEF\xBB\xBF" "5 first value\n6\n"));
+  config_reader in(
+      write("\xEF\xBB\xBF"
+            "5 first value\n6\n"));
   EXPECT_EQ(in.read_int("m", 0, 10), 5);
   EXPECT_EQ(in.read_int("q", 0, 10), 6);
   // Only at the very start: elsewhere it is text that is not a number.
-  config_reader later(write("5\n\xEF\xBB\xBF" "6\n"));
+  config_reader later(
+      write("5\n\xEF\xBB\xBF"
+            "6\n"));
   EXPECT_EQ(later.read_int("m", 0, 10), 5);
   EXPECT_THROW(later.read_int("q", 0, 10), config_error);
 }

@@ -73,7 +73,8 @@ TEST(Window, ConfigurationWarningsShowInTheMemoAndTheStatusLineAndStopNothing) {
   folder.write_small(6, 6, "", 0);  // q = m, and no entry at all
   window_under_test w(folder.path());
   for (const QString& shown : {w.form.memo_text(), w.form.status_line()}) {
-    EXPECT_TRUE(shown.contains("observer.txt:2: warning: q = 6 is not less than m = 6")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("observer.txt:2: warning: q = 6 is not less than m = 6"))
+        << shown.toStdString();
     EXPECT_TRUE(shown.contains("controller.txt: warning: no entry")) << shown.toStdString();
   }
   EXPECT_TRUE(w.errors.isEmpty());
