@@ -116,12 +116,13 @@ struct run_outcome {
 
 run_outcome run_all(const headless_options& options, const experiment_folders& folders,
                     trace_output* trace, std::ostream& out, std::ostream& err) {
+  // First, so that any thread a library starts later holds Ctrl-C back too.
+  interrupt_watch interrupt;
   run_context ctx(options.draw);
   ctx.rng.state = options.seed;
   experiment ex(ctx, folders);
   progress_line progress(err);
   warning_printer warnings(err);
-  interrupt_watch interrupt;
   run_outcome outcome;
   bool warned_open_basin = false;
   warnings.print(ex.open());
