@@ -11,6 +11,10 @@ namespace {
 
 constexpr const char* log_file = "info.txt";
 
+std::string png_name(const char* bitmap) {
+  return std::filesystem::path(bitmap).replace_extension(".png").string();
+}
+
 // The world windows of the eleven frames: the basin's extent for the
 // set inversion, with a margin for the scene panes, fixed time windows for
 // the curves.
@@ -45,6 +49,9 @@ experiment::experiment(run_context& ctx, experiment_folders folders)
     : ctx_(ctx), folders_(std::move(folders)) {}
 
 std::vector<std::string> experiment::open() {
+  // A save that a killed run left unfinished is completed before anything
+  // else, even when the configuration then turns out to be bad.
+  opening_problems_ = finish_result_set(results_folder());
   std::vector<std::string> warnings;
   ctx_.frames.fill(repere{});
   ctx_.obs = observer(folders_.config, warnings);
@@ -64,9 +71,15 @@ void experiment::set_up_frames(const auv& vehicle) {
 }
 
 start_result experiment::start(const start_options& options) {
+  // Likewise here, so that this run starts from one whole set. What the
+  // opening found is reported now, unless it is found again.
+  start_result result;
+  result.write_errors = finish_result_set(results_folder());
+  if (result.write_errors.empty()) result.write_errors = std::move(opening_problems_);
+  opening_problems_.clear();
+
   // Everything a run reads is read first: a bad file stops it here, with
   // the previous log and pictures untouched.
-  start_result result;
   observer fresh_observer(folders_.config, result.warnings);
   if (!controller_built_) {
     ctx_.ctrl = controller(folders_.config, result.warnings);
@@ -85,32 +98,37 @@ start_result experiment::start(const start_options& options) {
   result.run =
       run_simulation(ctx_, std::move(fresh_observer), std::move(fresh_vehicle), options.run);
   if (result.run.reason != run_end::cancelled) {
-    result.write_errors = save_results(result.run, options.png);
+    for (std::string& e : save_results(result.run, options.png)) {
+      result.write_errors.push_back(std::move(e));
+    }
   }
   return result;
 }
 
 std::vector<std::string> experiment::save_results(const run_result& run, bool png) const {
-  const std::filesystem::path& out = folders_.output;
-  std::vector<std::string> errors = write_all_or_none(
-      {{out / log_file, [&](const std::filesystem::path& p) { return write_bytes(p, run.log); }}});
-
-  std::vector<pending_file> pictures;
+  std::vector<result_file> files{{log_file, run.log}};
   for (std::size_t i = 0; i < pane_count; ++i) {
     const pane& p = ctx_.panes[i];
     if (p.is_null()) continue;
-    const std::filesystem::path bitmap = out / pane_layout[i].bitmap;
-    pictures.push_back(
-        {bitmap, [&p](const std::filesystem::path& to) { return p.save_bitmap(to.string()); }});
-    if (png) {
-      std::filesystem::path png_path = bitmap;
-      png_path.replace_extension(".png");
-      pictures.push_back(
-          {png_path, [&p](const std::filesystem::path& to) { return p.save_png(to.string()); }});
+    files.push_back({pane_layout[i].bitmap, p.bitmap_bytes()});
+    if (png) files.push_back({png_name(pane_layout[i].bitmap), p.png_bytes()});
+  }
+  // A picture the toolkit could not encode comes back empty.
+  for (std::size_t f = 1; f < files.size(); ++f) {
+    if (files[f].bytes.empty()) {
+      return {(folders_.output / files[f].name).string() + ": cannot be encoded"};
     }
   }
-  for (std::string& e : write_all_or_none(pictures)) errors.push_back(std::move(e));
-  return errors;
+  return write_result_set(results_folder(), files);
+}
+
+result_folder experiment::results_folder() const {
+  std::vector<std::string> names{log_file};
+  for (const pane_entry& entry : pane_layout) {
+    names.emplace_back(entry.bitmap);
+    names.push_back(png_name(entry.bitmap));
+  }
+  return {folders_.output, names};
 }
 
 }  // namespace psse

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/result_files.h"
 #include "app/run_context.h"
 #include "app/run_simulation.h"
 
@@ -25,8 +26,9 @@ struct start_options {
 
 struct start_result {
   run_result run;
-  // Files that could not be written, each message naming its file. The
-  // previous log and pictures then stay as they were.
+  // Files that could not be written, each message naming its file: the
+  // previous log and pictures then stay as they were. Also what was found
+  // of an earlier run's unfinished save and could not be completed.
   std::vector<std::string> write_errors;
   // What the configuration files hold that runs but is probably not meant,
   // each "file:line: warning: ...".
@@ -37,14 +39,16 @@ class experiment {
  public:
   experiment(run_context& ctx, experiment_folders folders);
 
-  // Window creation: the frames get their default state, then the observer,
-  // the controller and the vehicle are built, in this order. Throws
+  // Window creation: a save left unfinished in the output folder is
+  // completed, the frames get their default state, then the observer, the
+  // controller and the vehicle are built, in this order. Throws
   // config_error; what was built before the error is kept. Returns the
   // configuration's warnings.
   std::vector<std::string> open();
 
-  // One press of "Start". Reads and checks the configuration first and
-  // throws config_error before anything has changed; then runs and saves.
+  // One press of "Start". Completes a save left unfinished in the output
+  // folder, then reads and checks the configuration and throws config_error
+  // before anything else has changed; then runs and saves.
   // A run stopped from outside saves nothing.
   start_result start(const start_options& options = {});
 
@@ -53,11 +57,14 @@ class experiment {
  private:
   void set_up_frames(const auv& vehicle);
   std::vector<std::string> save_results(const run_result& run, bool png) const;
+  // The output folder, with every name a run may save there.
+  result_folder results_folder() const;
 
   run_context& ctx_;
   experiment_folders folders_;
   bool controller_built_ = false;
   bool vehicle_built_ = false;
+  std::vector<std::string> opening_problems_;  // for the next start to report
 };
 
 }  // namespace psse

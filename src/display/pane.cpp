@@ -1,11 +1,12 @@
 #include "display/pane.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
-#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -102,6 +103,16 @@ void fill_ellipse(QPainter& painter, const QImage& image, double cx, double cy, 
   }
 }
 
+// The file's bytes as the toolkit writes them; empty if it could not.
+std::string encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  const bool saved = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, format);
+  leave_vector_registers_clean();
+  if (!saved) return {};
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 }  // namespace
 
 pane::pane(int width, int height) : image_(width, height, QImage::Format_RGB32) {
@@ -159,21 +170,15 @@ void pane::refresh() const {
   if (!is_null() && refresh_hook_) refresh_hook_();
 }
 
-// The bitmap is written 24 bits per pixel, the depth of the window's
-// pictures.
-bool pane::save_bitmap(const std::string& path) const {
-  if (is_null()) return false;
-  const bool saved =
-      image_.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "BMP");
-  leave_vector_registers_clean();
-  return saved;
+// The bitmap is 24 bits per pixel, the depth of the window's pictures.
+std::string pane::bitmap_bytes() const {
+  if (is_null()) return {};
+  return encoded(image_.convertToFormat(QImage::Format_RGB888), "BMP");
 }
 
-bool pane::save_png(const std::string& path) const {
-  if (is_null()) return false;
-  const bool saved = image_.save(QString::fromStdString(path), "PNG");
-  leave_vector_registers_clean();
-  return saved;
+std::string pane::png_bytes() const {
+  if (is_null()) return {};
+  return encoded(image_, "PNG");
 }
 
 }  // namespace psse

@@ -50,10 +50,11 @@ class pane {
   void refresh() const;
   void set_refresh_hook(std::function<void()> hook) { refresh_hook_ = std::move(hook); }
 
-  // Writes the picture as a Windows bitmap file; false when it could not be
-  // written (or the pane is null).
-  bool save_bitmap(const std::string& path) const;
-  bool save_png(const std::string& path) const;
+  // The picture encoded as a Windows bitmap file, and as a PNG file; empty
+  // for a null pane. Writing them is the caller's: a run's files are saved
+  // together (app/result_files.h).
+  std::string bitmap_bytes() const;
+  std::string png_bytes() const;
 
  private:
   QImage image_;

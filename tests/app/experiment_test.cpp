@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/config_reader.h"
+#include "app/result_files.h"
 #include "app/scenario_folder.h"
 
 namespace psse {
@@ -29,7 +36,7 @@ TEST(Experiment, ConfigurationErrorAtStartLeavesTheEarlierFilesAsTheyWere) {
   EXPECT_EQ(folder.read("info.txt"), log);
   EXPECT_EQ(folder.read("Rsivia.bmp"), bitmap);
   EXPECT_EQ(ctx.rng.state, generator);  // the failed vehicle drew nothing
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "info.txt.partial"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / ".info.txt.psse-tmp"));
 }
 
 TEST(Experiment, ErrorMessagesNameFileAndLine) {
@@ -74,6 +81,18 @@ TEST(Experiment, DrawnRunWritesElevenNonBlankBitmapsAtThePaneSizes) {
   }
 }
 
+// The result files in a folder, and every hidden file the saves use.
+std::map<std::string, std::string> results_in(const scenario_folder& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+    const std::string name = e.path().filename().string();
+    if (!name.ends_with(".txt") || name == "info.txt" || name.starts_with(".")) {
+      files[name] = e.is_directory() ? "<folder>" : folder.read(name);
+    }
+  }
+  return files;
+}
+
 TEST(Experiment, FailedBitmapWriteKeepsThePreviousSetAndNamesTheFile) {
   scenario_folder folder;
   folder.write_small(3, 1, "", 0);
@@ -81,13 +100,47 @@ TEST(Experiment, FailedBitmapWriteKeepsThePreviousSetAndNamesTheFile) {
   experiment ex(ctx, {folder.path(), folder.path()});
   ex.open();
   ASSERT_TRUE(ex.start().write_errors.empty());
-  const std::string first_sivia = folder.read("Rsivia.bmp");
-  // A folder where a temporary file must go makes that one bitmap fail.
-  std::filesystem::create_directory(folder.path() / "Rxy.bmp.partial");
+  // A folder where the save puts a temporary makes that one bitmap fail.
+  std::filesystem::create_directory(folder.path() / ".Rxy.bmp.psse-tmp");
+  const auto before = results_in(folder);
+  ASSERT_EQ(before.size(), 13u);  // info.txt, the eleven bitmaps, the obstacle
   const start_result second = ex.start();
-  ASSERT_FALSE(second.write_errors.empty());
-  EXPECT_NE(second.write_errors[0].find("Rxy.bmp"), std::string::npos) << second.write_errors[0];
-  EXPECT_EQ(folder.read("Rsivia.bmp"), first_sivia);
+  EXPECT_EQ(second.write_errors, std::vector<std::string>{(folder.path() / "Rxy.bmp").string() +
+                                                          ": cannot be written: Is a directory"});
+  EXPECT_EQ(results_in(folder), before);
+}
+
+// Opening and starting both complete first what a killed save left, even
+// when the configuration they then read is bad.
+TEST(Experiment, InterruptedSaveIsCompletedBeforeTheConfigurationIsRead) {
+  const std::function<void(experiment&)> actions[] = {[](experiment& ex) { ex.open(); },
+                                                      [](experiment& ex) { ex.start(); }};
+  for (const auto& act : actions) {
+    scenario_folder folder;
+    folder.write_small(3, 1, "", 0);
+    run_context ctx(false);
+    experiment ex(ctx, {folder.path(), folder.path()});
+    ex.open();
+    ASSERT_TRUE(ex.start().write_errors.empty());
+    // A save that committed, then could not put its file in place.
+    file_ops ops = posix_file_ops();
+    ops.rename = [rename = ops.rename](const char* from, const char* to) {
+      if (std::string(to).ends_with("info.txt")) {
+        errno = EIO;
+        return -1;
+      }
+      return rename(from, to);
+    };
+    const std::string committed_log = "k = 99\r\n";
+    ASSERT_EQ(
+        write_result_set({folder.path(), {"info.txt"}}, {{"info.txt", committed_log}}, ops).size(),
+        1u);
+
+    folder.write("auv.txt", "12\n1\n7.5\n");  // ends before p4
+    EXPECT_THROW(act(ex), config_error);
+    const std::map<std::string, std::string> completed = {{"info.txt", committed_log}};
+    EXPECT_EQ(results_in(folder), completed);  // and no record or temporary
+  }
 }
 
 TEST(Experiment, NullPanesGiveTheSameNumbersAsDrawnOnes) {

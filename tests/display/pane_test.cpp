@@ -1,16 +1,11 @@
 #include "display/pane.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QString>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,21 +41,6 @@ pane pane_with_colours(int width, int height) {
 }
 
 // A folder of its own for each test, removed afterwards.
-class scratch_folder {
- public:
-  scratch_folder() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("psse_pane_" + std::string(test->name()) + "_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path_);
-  }
-  ~scratch_folder() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST(Pane, StartsWhiteWithBlackSolidPenAndWhiteBrush) {
   const pane p(7, 5);
   ASSERT_FALSE(p.is_null());
@@ -89,10 +69,9 @@ TEST(Pane, NullPaneDoesNothing) {
     EXPECT_EQ(p.canvas().pen_x, 0);
     EXPECT_EQ(p.canvas().pen_y, 0);
     EXPECT_EQ(refreshes, 0);
-    EXPECT_FALSE(p.save_bitmap("unused.bmp"));
-    EXPECT_FALSE(p.save_png("unused.png"));
+    EXPECT_TRUE(p.bitmap_bytes().empty());
+    EXPECT_TRUE(p.png_bytes().empty());
   }
-  EXPECT_FALSE(std::filesystem::exists("unused.bmp"));
 }
 
 TEST(PaneRectangle, FillsHalfOpenRegionAndOutlinesItsBorderPixels) {
@@ -293,59 +272,45 @@ TEST(Pane, RefreshCallsTheHookWhenThereIsOne) {
   EXPECT_EQ(refreshes, 2);
 }
 
-TEST(PaneSave, BitmapReadsBackWithTheSameSizeAndPixels) {
-  const scratch_folder folder;
+QImage decoded(const std::string& bytes, const char* format) {
+  return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                          static_cast<int>(bytes.size()), format);
+}
+
+TEST(PaneEncode, BitmapDecodesToTheSameSizeAndPixels) {
   pane p = pane_with_colours(13, 7);  // odd width: rows are padded in the file
   p.rectangle(1, 1, 9, 6);
   p.canvas().pen_color = clPurple;
   p.canvas().pen_width = 2;
   p.move_to(0, 6);
   p.line_to(12, 0);
-  const std::string path = folder.file("picture.bmp");
-  ASSERT_TRUE(p.save_bitmap(path));
+  const std::string bytes = p.bitmap_bytes();
+  ASSERT_GE(bytes.size(), 30u);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<unsigned char>(bytes[28]), 24);  // bits per pixel
+  EXPECT_EQ(bytes[29], 0);
 
-  std::ifstream file(path, std::ios::binary);
-  char header[30] = {};
-  file.read(header, sizeof header);
-  EXPECT_EQ(std::string(header, 2), "BM");
-  EXPECT_EQ(static_cast<unsigned char>(header[28]), 24);  // bits per pixel
-  EXPECT_EQ(header[29], 0);
-
-  QImage back;
-  ASSERT_TRUE(back.load(QString::fromStdString(path)));
+  const QImage back = decoded(bytes, "BMP");
   ASSERT_EQ(back.size(), p.image().size());
   for (int y = 0; y < p.height(); ++y)
     for (int x = 0; x < p.width(); ++x)
       EXPECT_EQ(back.pixel(x, y), p.image().pixel(x, y)) << x << "," << y;
 }
 
-TEST(PaneSave, PngReadsBackWithTheSamePixels) {
-  const scratch_folder folder;
+TEST(PaneEncode, PngDecodesToTheSamePixels) {
   pane p = pane_with_colours(9, 8);
   p.ellipse(0, 0, 9, 8);
-  const std::string path = folder.file("picture.png");
-  ASSERT_TRUE(p.save_png(path));
-  QImage back;
-  ASSERT_TRUE(back.load(QString::fromStdString(path)));
+  const QImage back = decoded(p.png_bytes(), "PNG");
   EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), p.image());
 }
 
-TEST(PaneSave, UnwritablePathFails) {
-  const scratch_folder folder;
-  const pane p(5, 5);
-  EXPECT_FALSE(p.save_bitmap(folder.file("missing/picture.bmp")));
-  EXPECT_FALSE(p.save_png(folder.file("missing/picture.png")));
-  EXPECT_FALSE(p.save_bitmap(folder.file("")));  // the folder itself
-}
-
-TEST(Pane, DrawsAndSavesWithoutAnyApplicationObject) {
-  const scratch_folder folder;
+TEST(Pane, DrawsAndEncodesWithoutAnyApplicationObject) {
   pane p(20, 20);
   p.rectangle(2, 2, 10, 10);
   p.ellipse(5, 5, 15, 15);
   p.line_to(19, 19);
-  EXPECT_TRUE(p.save_bitmap(folder.file("a.bmp")));
-  EXPECT_TRUE(p.save_png(folder.file("a.png")));
+  EXPECT_FALSE(p.bitmap_bytes().empty());
+  EXPECT_FALSE(p.png_bytes().empty());
   EXPECT_EQ(QCoreApplication::instance(), nullptr);
 }
 
