@@ -23,16 +23,38 @@ double value_if_ahead(double X, double Y, double x, double y, double c, double s
   return infinity;
 }
 
-// A beam whose sine vanishes runs along the line Y = y: the general method
-// divides by the sine.
-double horizontal_range_to_circle(double x, double y, double c, double cx, double cy, double r) {
-  const double D = r * r - (y - cy) * (y - cy);
-  if (D < 0) return infinity;
-  const double X1 = cx - std::sqrt(D);
-  const double X2 = cx + std::sqrt(D);
-  const double v1 = (X1 - x) * c >= 0 ? std::fabs(X1 - x) : infinity;
-  const double v2 = (X2 - x) * c >= 0 ? std::fabs(X2 - x) : infinity;
-  return smaller(v1, v2);
+// The nearer of two points of the beam's line, among those ahead of (x, y).
+double nearer_ahead(double X1, double Y1, double X2, double Y2, double x, double y, double c,
+                    double s) {
+  return smaller(value_if_ahead(X1, Y1, x, y, c, s), value_if_ahead(X2, Y2, x, y, c, s));
+}
+
+// The two points where a line meets a circle, in the line's coordinates.
+struct line_crossings {
+  bool meet = false;
+  double f1 = 0, p1 = 0, f2 = 0, p2 = 0;
+};
+
+// The beam's line written p = g + k·f over a free coordinate f, the other
+// coordinate p depending on it: (f, p) is (Y, X) for a steep beam and (X, Y)
+// for a flat one, so that k = dp / df stays moderate. (f, p) is the origin,
+// (df, dp) the direction and (cf, cp) the centre in the same order.
+line_crossings line_meets_circle(double f, double p, double df, double dp, double cf, double cp,
+                                 double r) {
+  const double k = dp / df;
+  const double g = p - f * k;
+  const double h = k * k + 1;
+  const double B = 2 * k * (g - cp) - 2 * cf;
+  const double C = (g - cp) * (g - cp) + cf * cf - r * r;
+  const double delta = B * B - 4 * h * C;
+  line_crossings q;
+  if (delta < 0) return q;
+  q.meet = true;
+  q.f1 = (-B - std::sqrt(delta)) / (2 * h);
+  q.p1 = k * q.f1 + g;
+  q.f2 = (std::sqrt(delta) - B) / (2 * h);
+  q.p2 = k * q.f2 + g;
+  return q;
 }
 
 }  // namespace
@@ -79,20 +101,16 @@ double ray_range_to_walls(double x, double y, double theta, const std::vector<do
 double ray_range_to_circle(double x, double y, double theta, double cx, double cy, double r) {
   const double c = std::cos(theta);
   const double s = std::sin(theta);
-  // Just short of zero the quotient c / s loses all accuracy.
-  if (std::fabs(s) < 1e-9) return horizontal_range_to_circle(x, y, c, cx, cy, r);
-  const double k = c / s;
-  const double g = x - y * k;
-  const double h = k * k + 1;
-  const double B = 2 * k * (g - cx) - 2 * cy;
-  const double C = (g - cx) * (g - cx) + cy * cy - r * r;
-  const double delta = B * B - 4 * h * C;
-  if (delta < 0) return infinity;
-  const double Y1 = (-B - std::sqrt(delta)) / (2 * h);
-  const double X1 = k * Y1 + g;
-  const double Y2 = (std::sqrt(delta) - B) / (2 * h);
-  const double X2 = k * Y2 + g;
-  return smaller(value_if_ahead(X1, Y1, x, y, c, s), value_if_ahead(X2, Y2, x, y, c, s));
+  // Solving over Y divides by s, and the error grows as 1/s²: flat beams
+  // solve over X instead (|c| > 0.9999 there, a sine of exactly 0 included).
+  if (std::fabs(s) < 0.01) {
+    const line_crossings q = line_meets_circle(x, y, c, s, cx, cy, r);
+    if (!q.meet) return infinity;
+    return nearer_ahead(q.f1, q.p1, q.f2, q.p2, x, y, c, s);
+  }
+  const line_crossings q = line_meets_circle(y, x, s, c, cy, cx, r);
+  if (!q.meet) return infinity;
+  return nearer_ahead(q.p1, q.f1, q.p2, q.f2, x, y, c, s);
 }
 
 double ray_range_to_circles(double x, double y, double theta, const std::vector<double>& circle_x,

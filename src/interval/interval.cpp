@@ -10,22 +10,27 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 }
 
+double nan_bound_product(double a, double b, double p) {
+  return std::isnan(a) || std::isnan(b) ? p : 0.0;
+}
+
 interval operator*(const interval& X, const interval& Y) {
   if (X.empty || Y.empty) return interval();
   const double a = X.inf, b = X.sup, c = Y.inf, d = Y.sup;
   if (a >= 0) {
-    if (c >= 0) return interval(a * c, b * d);
-    if (d <= 0) return interval(b * c, a * d);
-    return interval(b * c, b * d);
+    if (c >= 0) return interval(bound_product(a, c), bound_product(b, d));
+    if (d <= 0) return interval(bound_product(b, c), bound_product(a, d));
+    return interval(bound_product(b, c), bound_product(b, d));
   }
   if (b <= 0) {
-    if (c >= 0) return interval(a * d, b * c);
-    if (d <= 0) return interval(b * d, a * c);
-    return interval(a * d, a * c);
+    if (c >= 0) return interval(bound_product(a, d), bound_product(b, c));
+    if (d <= 0) return interval(bound_product(b, d), bound_product(a, c));
+    return interval(bound_product(a, d), bound_product(a, c));
   }
-  if (c >= 0) return interval(a * d, b * d);
-  if (d <= 0) return interval(b * c, a * c);
-  return interval(std::min(a * d, b * c), std::max(a * c, b * d));
+  if (c >= 0) return interval(bound_product(a, d), bound_product(b, d));
+  if (d <= 0) return interval(bound_product(b, c), bound_product(a, c));
+  return interval(std::min(bound_product(a, d), bound_product(b, c)),
+                  std::max(bound_product(a, c), bound_product(b, d)));
 }
 
 interval operator/(const interval& X, const interval& Y) {

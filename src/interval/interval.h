@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <iosfwd>
 #include <limits>
 #include <span>
@@ -50,10 +51,25 @@ inline interval operator-(const interval& X, const interval& Y) {
   return X + (-Y);
 }
 
+// A bound product p = a * b that came out NaN: 0 · ∞ unless a factor is NaN.
+[[gnu::cold, gnu::noinline]] double nan_bound_product(double a, double b, double p);
+
+// The product of two bounds with 0 · ∞ = 0: a zero bound is the number 0,
+// whose product with any element of the other set is 0. Only 0 · ∞ turns
+// factors that are not NaN into NaN, so the common path costs one
+// comparison; NaN factors pass through.
+inline double bound_product(double a, double b) {
+  const double p = a * b;
+  if (std::isnan(p)) [[unlikely]] {
+    return nan_bound_product(a, b, p);
+  }
+  return p;
+}
+
 // Scalar multiple.
 inline interval operator*(double a, const interval& X) {
   if (X.empty) return interval();
-  return interval(a * X.inf, a * X.sup);
+  return interval(bound_product(a, X.inf), bound_product(a, X.sup));
 }
 
 interval operator*(const interval& X, const interval& Y);

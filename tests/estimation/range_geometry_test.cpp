@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -209,66 +211,157 @@ TEST_P(RayRangeToCircle, Range) {
   }
 }
 
-// The general method divides by sin(theta): its results carry rounding
-// errors of a few ulps of the coordinates, hence 1e-13. The horizontal rule
-// (|sin| < 1e-9) is exact on these inputs, or repeated in the expected value
-// (cx - √D - x), hence exact comparisons.
+// Steep beams (|sin| >= 0.01) divide by sin(theta): their results carry
+// rounding errors of a few ulps of the coordinates, hence 1e-13.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RayRangeToCircle,
-    ::testing::Values(
-        circle_case{"diagonal towards the circle", 0, 0, pi / 4, 3, 3, 1, 3 * std::sqrt(2.0) - 1,
-                    1e-13},
-        circle_case{"circle behind the origin", 0, 0, -3 * pi / 4, 3, 3, 1, inf, 0},
-        circle_case{"origin at the centre", 3, 3, pi / 4, 3, 3, 1, 1, 1e-13},
-        circle_case{"origin inside, off centre", 3, 2.5, pi / 2, 3, 3, 1, 1.5, 1e-13},
-        circle_case{"straight up", 5, 5, pi / 2, 5, 8, 1, 2, 1e-13},
-        circle_case{"straight down", 5, 5, -pi / 2, 5, 1, 1, 3, 1e-13},
-        circle_case{"missing line", 0, 0, pi / 2, 3, 3, 1, inf, 0},
-        circle_case{"tangent line", 0, 0, pi / 2, 1, 5, 1, 5, 1e-13},
-        circle_case{"horizontal, exact zero sine", 0, 0, 0, 5, 0, 1, 4, 0},
-        circle_case{"horizontal, centre off the line", 0, 0.5, 0, 5, 0, 1, 5 - std::sqrt(0.75), 0},
-        circle_case{"horizontal backwards (sin pi is 1.2e-16)", 10, 0, pi, 5, 0, 1, 4, 0},
-        circle_case{"horizontal, circle behind", 0, 0, 0, -5, 0, 1, inf, 0},
-        circle_case{"horizontal, circle behind going backwards", 0, 0, pi, 5, 0, 1, inf, 0},
-        circle_case{"horizontal from inside", 5, 0, 0, 5, 0, 1, 1, 0},
-        circle_case{"horizontal from inside, backwards", 5.5, 0, pi, 5, 0, 1, 1.5, 0},
-        // A boundary point at the origin is ahead (its product is 0).
-        circle_case{"horizontal from the boundary", 4, 0, 0, 5, 0, 1, 0, 0},
-        circle_case{"horizontal from the far boundary, backwards", 6, 0, pi, 5, 0, 1, 0, 0},
-        circle_case{"horizontal line misses", 0, 0, 0, 5, 3, 1, inf, 0},
-        circle_case{"horizontal tangent", 0, 0, 0, 5, 1, 1, 5, 0},
-        // Here the general method's quotient cos / sin is 1e10 and its
-        // answer is off by tens of units, or missing.
-        circle_case{"tiny positive sine uses the horizontal rule", 0, 0.5, 1e-10, 5, 0, 1,
-                    5 - std::sqrt(0.75), 0},
-        circle_case{"tiny negative sine uses the horizontal rule", 1, 3, -1e-10, 7, 3.25, 1,
-                    (7 - std::sqrt(0.9375)) - 1, 0},
-        circle_case{"sine 1e-12", 1, 3, 1e-12, 7, 3.25, 1, (7 - std::sqrt(0.9375)) - 1, 0},
-        circle_case{"two turns, sine -2.4e-16", 0, 0, 2 * pi, 5, 0, 1, 4, 0}),
+    Steep, RayRangeToCircle,
+    ::testing::Values(circle_case{"diagonal towards the circle", 0, 0, pi / 4, 3, 3, 1,
+                                  3 * std::sqrt(2.0) - 1, 1e-13},
+                      circle_case{"circle behind the origin", 0, 0, -3 * pi / 4, 3, 3, 1, inf, 0},
+                      circle_case{"origin at the centre", 3, 3, pi / 4, 3, 3, 1, 1, 1e-13},
+                      circle_case{"origin inside, off centre", 3, 2.5, pi / 2, 3, 3, 1, 1.5, 1e-13},
+                      circle_case{"straight up", 5, 5, pi / 2, 5, 8, 1, 2, 1e-13},
+                      circle_case{"straight down", 5, 5, -pi / 2, 5, 1, 1, 3, 1e-13},
+                      circle_case{"missing line", 0, 0, pi / 2, 3, 3, 1, inf, 0},
+                      circle_case{"tangent line", 0, 0, pi / 2, 1, 5, 1, 5, 1e-13}),
     [](const auto& test_case) { return case_name(test_case.param.what); });
 
-TEST(RayRangeToCircle, JustAboveTheHorizontalThresholdStillAccurate) {
-  // sin = 2e-9 goes through the general method; its answer must agree with
-  // the horizontal rule's 4. The quotient cos / sin = 5e8 can magnify
-  // rounding up to about eps · 5e8 ≈ 1e-7.
-  EXPECT_NEAR(ray_range_to_circle(0, 0, 2e-9, 5, 0, 1), 4, 1e-7);
+// Flat beams (|sin| < 0.01) solve over X. On small integer data with a sine
+// of exactly 0 every step is exact, hence exact comparisons; the sine of pi
+// or 2·pi (about 1e-16) moves the exact range by less than 1e-30.
+INSTANTIATE_TEST_SUITE_P(
+    Horizontal, RayRangeToCircle,
+    ::testing::Values(circle_case{"exact zero sine", 0, 0, 0, 5, 0, 1, 4, 0},
+                      circle_case{"negative zero heading", 0, 0, -0.0, 5, 0, 1, 4, 0},
+                      circle_case{"backwards (sin pi is 1.2e-16)", 10, 0, pi, 5, 0, 1, 4, 0},
+                      circle_case{"circle behind", 0, 0, 0, -5, 0, 1, inf, 0},
+                      circle_case{"circle behind going backwards", 0, 0, pi, 5, 0, 1, inf, 0},
+                      circle_case{"from inside", 5, 0, 0, 5, 0, 1, 1, 0},
+                      circle_case{"from inside, backwards", 5.5, 0, pi, 5, 0, 1, 1.5, 0},
+                      // A boundary point at the origin is ahead (its product is 0).
+                      circle_case{"from the boundary", 4, 0, 0, 5, 0, 1, 0, 0},
+                      circle_case{"from the far boundary, backwards", 6, 0, pi, 5, 0, 1, 0, 0},
+                      circle_case{"line misses", 0, 0, 0, 5, 3, 1, inf, 0},
+                      circle_case{"tangent", 0, 0, 0, 5, 1, 1, 5, 0},
+                      circle_case{"two turns, sine -2.4e-16", 0, 0, 2 * pi, 5, 0, 1, 4, 0},
+                      // 5 - √0.75 is irrational: a few ulps.
+                      circle_case{"centre off the line", 0, 0.5, 0, 5, 0, 1, 5 - std::sqrt(0.75),
+                                  1e-14}),
+    [](const auto& test_case) { return case_name(test_case.param.what); });
+
+// Flat beams against exact values: the range of the ray from the double
+// inputs, with cos and sin of the double heading, solved as
+// t² + 2·t·(u·(m − c)) + |m − c|² − r² = 0 in 60-digit arithmetic (Python's
+// mpmath) and rounded to 17 digits. Most rows use the bundled basin's pillar
+// (6.5, 6.5, 0.8), where solving over Y with sines from 1e-9 to 1e-4 got ranges
+// wrong by units or lost them. Solving over X, Δ = B² − 4hC cancels terms up
+// to about 170 (ulp 3e-14) and the roots divide that error by about 6,
+// hence 1e-14.
+INSTANTIATE_TEST_SUITE_P(
+    NearlyHorizontal, RayRangeToCircle,
+    ::testing::Values(
+        circle_case{"sine 1e-8, pillar ahead", 2, 6.5, 1e-8, 6.5, 6.5, 0.8, 3.7000000000000010,
+                    1e-14},
+        circle_case{"sine 1e-8, pillar behind", 8, 6.5, 1e-8, 6.5, 6.5, 0.8, inf, 0},
+        circle_case{"sine 1e-9, pillar close ahead", 5, 6.5, 1e-9, 6.5, 6.5, 0.8,
+                    0.69999999999999996, 1e-14},
+        circle_case{"sine 1e-8, passing above the pillar", 2, 7.35, 1e-8, 6.5, 6.5, 0.8, inf, 0},
+        // The heading is the double nearest atan(0.005).
+        circle_case{"slope 0.005, off the centre line", 1, 5.9, 0.0049999583339583225, 6.5, 6.5,
+                    0.8, 4.9441361317592972, 1e-14},
+        circle_case{"exactly horizontal", 2, 6.5, 0, 6.5, 6.5, 0.8, 3.7, 1e-14},
+        circle_case{"exactly horizontal, backwards", 9, 6.5, pi, 6.5, 6.5, 0.8, 1.7, 1e-14},
+        circle_case{"backwards, sine 1e-5", 9, 6.4, pi - 1e-5, 6.5, 6.5, 0.8, 1.7062724572510120,
+                    1e-14},
+        circle_case{"origin inside, negative sine 1e-6", 6.2, 6.6, -1e-6, 6.5, 6.5, 0.8,
+                    1.0937255311156231, 1e-14},
+        circle_case{"origin inside, backwards, sine 1e-3 below", 6.9, 6.3, pi + 1e-3, 6.5, 6.5, 0.8,
+                    1.1742931054316002, 1e-14},
+        circle_case{"sine 1e-10", 0, 0.5, 1e-10, 5, 0, 1, 4.1339745964542365, 1e-14},
+        circle_case{"negative sine 1e-10", 1, 3, -1e-10, 7, 3.25, 1, 5.0317541635780651, 1e-14},
+        circle_case{"sine 1e-12", 1, 3, 1e-12, 7, 3.25, 1, 5.0317541634468466, 1e-14}),
+    [](const auto& test_case) { return case_name(test_case.param.what); });
+
+// The method before flat beams were solved over X, kept word for word: for
+// |sin| >= 0.01 the range must not change in a single bit.
+double range_solved_over_y(double x, double y, double theta, double cx, double cy, double r) {
+  const double c = std::cos(theta);
+  const double s = std::sin(theta);
+  const double k = c / s;
+  const double g = x - y * k;
+  const double h = k * k + 1;
+  const double B = 2 * k * (g - cx) - 2 * cy;
+  const double C = (g - cx) * (g - cx) + cy * cy - r * r;
+  const double delta = B * B - 4 * h * C;
+  if (delta < 0) return inf;
+  const double Y1 = (-B - std::sqrt(delta)) / (2 * h);
+  const double X1 = k * Y1 + g;
+  const double Y2 = (std::sqrt(delta) - B) / (2 * h);
+  const double X2 = k * Y2 + g;
+  double v1 = inf, v2 = inf;
+  if ((X1 - x) * c + (Y1 - y) * s >= 0) {
+    v1 = std::sqrt((X1 - x) * (X1 - x) + (Y1 - y) * (Y1 - y));
+  }
+  if ((X2 - x) * c + (Y2 - y) * s >= 0) {
+    v2 = std::sqrt((X2 - x) * (X2 - x) + (Y2 - y) * (Y2 - y));
+  }
+  return v2 < v1 ? v2 : v1;
 }
 
-TEST(RayRangeToCircle, MatchesTheRayParametrisation) {
-  // Independent oracle: m + t·u on the circle gives
-  // t² + 2·t·(u·(m − c)) + |m − c|² − r² = 0; the range is the smallest
-  // t >= 0. Headings with |sin| >= 0.5 (so |cos / sin| <= 1.8) and
-  // discriminants well away from zero keep both computations well
-  // conditioned.
-  std::mt19937_64 rng(99);
+// The heading between flat and steep (|sin(flat)| < 0.01 <= |sin(steep)|,
+// |sin| monotone between them) nearest the switch on the steep side.
+double steep_edge(double flat, double steep) {
+  while (std::nextafter(flat, steep) != steep) {
+    const double mid = flat + (steep - flat) / 2;
+    (std::fabs(std::sin(mid)) < 0.01 ? flat : steep) = mid;
+  }
+  return steep;
+}
+
+TEST(RayRangeToCircle, SteepBeamsUnchangedToTheBit) {
+  std::vector<double> headings = {0.02, -0.05, 0.3,     pi / 4, 1,   pi / 2, 2,
+                                  3,    -0.5,  -pi / 2, -2.9,   7.5, -20};
+  // The first steep headings next to 0 and pi, either way; asin(0.01) is
+  // 0.0100001667.
+  for (const double base : {0.0, pi}) {
+    headings.push_back(steep_edge(base + 0.0100001, base + 0.0100003));
+    headings.push_back(steep_edge(base - 0.0100001, base - 0.0100003));
+  }
+  // Origins over the bundled basin, the pillar and a larger circle near a
+  // corner, so that hits from outside and inside, misses and circles behind
+  // all occur.
+  const double circles[][3] = {{6.5, 6.5, 0.8}, {2, 8, 1.5}};
+  int finite = 0;
+  for (const double theta : headings) {
+    ASSERT_GE(std::fabs(std::sin(theta)), 0.01) << theta;
+    for (const auto& circle : circles) {
+      for (double x = 0.25; x < 10; x += 0.5) {
+        for (double y = 0.25; y < 10; y += 0.5) {
+          const double expected = range_solved_over_y(x, y, theta, circle[0], circle[1], circle[2]);
+          const double range = ray_range_to_circle(x, y, theta, circle[0], circle[1], circle[2]);
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(range), std::bit_cast<std::uint64_t>(expected))
+              << "theta " << theta << " from (" << x << ", " << y << ")";
+          if (std::isfinite(range)) ++finite;
+        }
+      }
+    }
+  }
+  EXPECT_GT(finite, 1000);  // the grid must hit the circles often
+}
+
+// Independent oracle: m + t·u on the circle gives
+// t² + 2·t·(u·(m − c)) + |m − c|² − r² = 0; the range is the smallest t >= 0.
+// Discriminants well away from zero keep both computations well conditioned.
+// Returns the number of finite ranges checked.
+int check_against_ray_parametrisation(std::mt19937_64& rng,
+                                      double (*draw_heading)(std::mt19937_64&), double tolerance) {
   int hits = 0;
   for (int i = 0; i < 4000; ++i) {
     const double x = uniform(rng, -10, 10), y = uniform(rng, -10, 10);
     const double cx = uniform(rng, -10, 10), cy = uniform(rng, -10, 10);
     const double r = uniform(rng, 0.5, 5);
-    const double theta = uniform(rng, -7, 7);
+    const double theta = draw_heading(rng);
     const double ux = std::cos(theta), uy = std::sin(theta);
-    if (std::fabs(uy) < 0.5) continue;
     const double b = ux * (x - cx) + uy * (y - cy);
     const double c = (x - cx) * (x - cx) + (y - cy) * (y - cy) - r * r;
     const double disc = b * b - c;
@@ -283,17 +376,51 @@ TEST(RayRangeToCircle, MatchesTheRayParametrisation) {
       }
     }
     const double range = ray_range_to_circle(x, y, theta, cx, cy, r);
-    SCOPED_TRACE(i);
+    SCOPED_TRACE(::testing::Message() << i << ": theta " << theta);
     if (std::isinf(expected)) {
       EXPECT_EQ(range, inf);
     } else {
       ++hits;
-      // The discriminant B² - 4hC cancels terms up to about 2.5e4 (ulp
-      // 4e-12); the roots divide that error by 2h·2√Δ >= 4.
-      EXPECT_NEAR(range, expected, 1e-12);
+      EXPECT_NEAR(range, expected, tolerance);
     }
   }
+  return hits;
+}
+
+TEST(RayRangeToCircle, SteepBeamsMatchTheRayParametrisation) {
+  // |sin| >= 0.5 keeps |cos / sin| <= 1.8. The discriminant B² - 4hC cancels
+  // terms up to about 2.5e4 (ulp 4e-12); the roots divide that error by
+  // 2h·2√Δ >= 4.
+  std::mt19937_64 rng(99);
+  const int hits = check_against_ray_parametrisation(
+      rng,
+      [](std::mt19937_64& g) {
+        double theta = 0;
+        do {
+          theta = uniform(g, -7, 7);
+        } while (std::fabs(std::sin(theta)) < 0.5);
+        return theta;
+      },
+      1e-12);
   EXPECT_GT(hits, 100);  // the draw must exercise the finite branch
+}
+
+TEST(RayRangeToCircle, FlatBeamsMatchTheRayParametrisation) {
+  // Headings within 0.01 of 0, pi or -pi, their distance from it spread
+  // evenly over the orders of magnitude down to 1e-17, up to the switch at
+  // |sin| = 0.01 and just past it. Solving over X, |sin / cos| <= 0.0101
+  // and the same bound holds.
+  std::mt19937_64 rng(98);
+  const int hits = check_against_ray_parametrisation(
+      rng,
+      [](std::mt19937_64& g) {
+        const double bases[] = {0, pi, -pi};
+        const double base = bases[static_cast<int>(uniform(g, 0, 3)) % 3];
+        const double offset = std::pow(10.0, uniform(g, -17, -1.995));
+        return uniform(g, -1, 1) < 0 ? base - offset : base + offset;
+      },
+      1e-12);
+  EXPECT_GT(hits, 100);
 }
 
 TEST(RayRangeToCircles, NearestCircleAndNoCircles) {

@@ -364,6 +364,24 @@ TEST(ContractCross, ZeroCoefficientLeavesItsVariableUnchanged) {
   ExpectBounds(Yb, 1, 2);
 }
 
+// 0 · inf used to come out NaN and keep the wrong side of the unbounded
+// operand: with a zero coefficient its variable must stay as it is.
+TEST(ContractCross, ZeroCoefficientAgainstAnUnboundedOperand) {
+  interval Z(1, 2), X(-10, 10), Y(5, kInf);
+  contract_cross(Z, 0, 1, X, Y, -1);
+  ExpectBounds(X, -2, -1);
+  ExpectBounds(Y, 5, kInf);
+
+  interval Zb(3, 6), Xb(-kInf, kInf), Yb(-kInf, 10);
+  contract_cross(Zb, 3, 0, Xb, Yb, -1);
+  ExpectBounds(Xb, -kInf, kInf);
+  ExpectBounds(Yb, 1, 2);
+
+  interval Zf(-100, 100), Xf(-kInf, kInf), Yf(2, 3);
+  contract_cross(Zf, 1, 0, Xf, Yf, 1);
+  ExpectBounds(Zf, 2, 3);
+}
+
 TEST(ContractCross, ForwardNarrowsZByTheCrossCombination) {
   interval Z(-100, 100), X(1, 2), Y(5, 6);
   contract_cross(Z, 2, 3, X, Y, 1);

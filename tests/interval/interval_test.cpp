@@ -151,6 +151,39 @@ TEST(IntervalArithmetic, ProductSignCases) {
   }
 }
 
+// A zero bound is the number 0, whose product with any member of the other
+// factor is 0, however large: 0 · ±inf is 0 in every sign case, never NaN.
+TEST(IntervalArithmetic, ZeroTimesInfiniteBoundIsZero) {
+  const std::vector<BinaryCase> cases = {
+      {0, 0, 2, kInf, 0, 0},         // X >= 0, Y >= 0
+      {0, 0, -kInf, -2, 0, 0},       // X >= 0, Y <= 0
+      {0, 0, -kInf, kInf, 0, 0},     // X >= 0, Y straddles
+      {0, 3, 2, kInf, 0, kInf},      // a = 0 against d = +inf
+      {0, 3, -kInf, -2, -kInf, 0},   // a = 0 against c = -inf
+      {-3, 0, 2, kInf, -kInf, 0},    // b = 0 against d = +inf
+      {-3, 0, -kInf, -2, 0, kInf},   // b = 0 against c = -inf
+      {-3, 0, -kInf, kInf, -kInf, kInf},
+      {-kInf, 3, 0, 2, -kInf, 6},    // X straddles, c = 0
+      {-kInf, kInf, -2, 0, -kInf, kInf},
+      {2, kInf, 0, 0, 0, 0},         // the zero factor second
+      {-kInf, kInf, 0, 0, 0, 0},
+  };
+  for (const BinaryCase& k : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "[" << k.a << ", " << k.b << "] * [" << k.c << ", " << k.d << "]");
+    ExpectBounds(interval(k.a, k.b) * interval(k.c, k.d), k.lo, k.hi);
+  }
+  ExpectBounds(0.0 * interval(-kInf, 4), 0, 0);
+  ExpectBounds(0.0 * interval(-kInf, kInf), 0, 0);
+  ExpectBounds(kInf * interval(0, 2), 0, kInf);
+}
+
+TEST(IntervalArithmetic, NaNFactorStaysNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(std::isnan((nan * interval(0, 1)).inf));
+  EXPECT_TRUE(std::isnan((interval(nan, 1) * interval(0, 0)).inf));
+}
+
 TEST(IntervalArithmetic, QuotientSignCases) {
   const std::vector<BinaryCase> cases = {
       {2, 6, 2, 4, 0.5, 3},      // Y > 0, X >= 0: [a/d, b/c]
