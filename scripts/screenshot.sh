@@ -4,18 +4,7 @@
 # picture of the whole window when the run ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-
-missing=()
-for p in xvfb xauth fonts-dejavu-core; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/setup.sh xvfb xauth fonts-dejavu-core
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

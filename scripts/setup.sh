@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what this machine lacks from Debian's packages, then configures and
 # builds everything. Safe to run again: installed packages are skipped and the
-# build is incremental.
+# build is incremental. Further package names given as arguments are
+# installed along with the build's own (the other scripts' extra needs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libcli11-dev)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libcli11-dev
+  "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,4 +21,4 @@ if ((${#missing[@]})); then
 fi
 
 cmake --preset release
-cmake --build --preset release
+cmake --build --preset release --parallel "$(nproc)"
