@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Set-up, then every test.
+# Set-up, then every test: the release suite, the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for
+# 30 seconds from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# clang's sanitizer and libFuzzer runtimes for the fuzz targets.
+scripts/setup.sh clang-14 libclang-rt-14-dev
 
 # A decimal-comma locale of our own, so that the tests can show that no
 # number read or written depends on the process locale.
@@ -15,3 +18,11 @@ fi
 [ -d "$locales/de_DE.UTF-8" ] && export LOCPATH="$PWD/$locales"
 
 ctest --preset release --parallel "$(nproc)"
+
+cmake --preset asan
+cmake --build --preset asan --parallel "$(nproc)"
+ctest --preset asan --parallel "$(nproc)"
+
+cmake --preset fuzz
+cmake --build --preset fuzz --parallel "$(nproc)"
+scripts/fuzz.sh 30
