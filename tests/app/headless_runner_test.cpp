@@ -129,6 +129,16 @@ TEST_F(HeadlessRunner, RegularTraceIsReplacedWholeKeepingItsPermissions) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 5);
 }
 
+TEST_F(HeadlessRunner, ResultSetThatCannotBeSavedExitsOneNamingTheFile) {
+  fs::create_directory(folder_.path() / "info.txt");
+  const headless_run r = run(small_run(folder_));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, (folder_.path() / "info.txt").string() +
+                                  ": cannot be replaced: Is a directory"))
+      << r.err;
+  EXPECT_TRUE(fs::is_directory(folder_.path() / "info.txt"));
+}
+
 TEST_F(HeadlessRunner, EachConfigurationWarningIsPrintedOnceAndStopsNothing) {
   folder_.write_small(3, 3, "u 0 0 0.05\n", 1);
   headless_options options = small_run(folder_);
