@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "app/run_context.h"
+#include "vehicle/run_state.h"
 #include "bench/allocation_counter.h"
 #include "estimation/basin_map.h"
 #include "estimation/geometric_contractors.h"
 #include "estimation/range_geometry.h"
-#include "estimation/relaxed_set_inversion.h"
+#include "observer/relaxed_set_inversion.h"
 
 using namespace psse;
 
@@ -80,15 +80,15 @@ void BM_contract_range(benchmark::State& state) {
 BENCHMARK(BM_contract_range);
 
 void BM_contract_window(benchmark::State& state) {
-  const run_context ctx(false);
+  const run_state run;
   const observer o = swept_window(static_cast<int>(state.range(0)));
   window_workspace ws;
   box warm = wide_state();
-  contract_window(ctx, o, warm, ws);  // the workspace grows once
+  contract_window(run.dt, o, warm, ws);  // the workspace grows once
   const std::size_t before = psse::bench::allocations_so_far();
   for (auto _ : state) {
     box B = wide_state();
-    contract_window(ctx, o, B, ws);
+    contract_window(run.dt, o, B, ws);
     benchmark::DoNotOptimize(B);
   }
   state.counters["allocs_per_call"] =
@@ -98,11 +98,11 @@ void BM_contract_window(benchmark::State& state) {
 BENCHMARK(BM_contract_window)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 void BM_relaxed_paving_budget_20(benchmark::State& state) {
-  run_context ctx(false);
+  run_state run;
   const observer o = swept_window(20);
   paving_report report;
   for (auto _ : state) {
-    box result = relaxed_paving(ctx, o, wide_state(), 20, &report);
+    box result = relaxed_paving(run, o, wide_state(), 20, &report);
     benchmark::DoNotOptimize(result);
   }
   state.counters["boxes"] = report.boxes_taken;

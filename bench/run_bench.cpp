@@ -22,7 +22,7 @@ void run_bundled(benchmark::State& state, bool drawing) {
     ex.open();
     const start_result result = ex.start();
     steps = result.run.k;
-    simulated = ctx.t;
+    simulated = ctx.state.t;
   }
   state.counters["steps"] = steps;
   state.counters["time_per_step"] = benchmark::Counter(

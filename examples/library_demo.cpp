@@ -7,7 +7,7 @@
 #include "estimation/basin_map.h"
 #include "estimation/geometric_contractors.h"
 #include "estimation/range_geometry.h"
-#include "estimation/relaxed_set_inversion.h"
+#include "observer/relaxed_set_inversion.h"
 #include "interval/relaxed_intersection.h"
 
 using namespace psse;
@@ -77,9 +77,9 @@ void paving_demo() {
   start[2] = interval(0, 10);
   start[3] = interval(0.699, 0.701);
   start[4] = interval(0, 0.5);
-  run_context ctx(false);
+  run_state run;  // nothing drawn: its frames are not set up
   paving_report report;
-  const box estimate = relaxed_paving(ctx, o, start, 20, &report);
+  const box estimate = relaxed_paving(run, o, start, 20, &report);
   std::cout << "\nA vehicle standing at (3, 4) with 6 wrong readings out of 20:\n"
             << "  estimate x = " << estimate[1] << " y = " << estimate[2] << "\n"
             << "  from the whole basin, in " << report.boxes_taken << " boxes and "

@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <utility>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "display/vector_state.h"
 
 namespace psse {
@@ -139,7 +139,7 @@ void TForm1::connect_refresh_hooks() {
       show_progress();
     });
   }
-  ctx_.status.refresh_hook = [this] {
+  ctx_.state.status.refresh_hook = [this] {
     memo_changed_ = true;
     show_progress();
   };
@@ -157,22 +157,22 @@ void TForm1::show_progress() {
 
 void TForm1::show_memo() {
   memo_changed_ = false;
-  Memo1->setPlainText(shown_lines(ctx_.status.text));
+  Memo1->setPlainText(shown_lines(ctx_.state.status.text));
 }
 
-QString TForm1::memo_text() const { return QString::fromStdString(ctx_.status.text); }
+QString TForm1::memo_text() const { return QString::fromStdString(ctx_.state.status.text); }
 
 QString TForm1::status_line() const { return statusBar()->currentMessage(); }
 
 void TForm1::show_warnings(const std::vector<std::string>& warnings) {
   statusBar()->showMessage(joined(warnings, "   "));
   if (warnings.empty()) return;
-  ctx_.status.text = joined(warnings, "\n").toStdString();
+  ctx_.state.status.text = joined(warnings, "\n").toStdString();
   show_memo();
 }
 
 void TForm1::show_error(const QString& message) {
-  ctx_.status.text = message.toStdString();
+  ctx_.state.status.text = message.toStdString();
   if (Memo1 != nullptr) show_memo();
   if (error_display_) {
     error_display_(message);

@@ -53,7 +53,7 @@ std::vector<std::string> experiment::open() {
   // else, even when the configuration then turns out to be bad.
   opening_problems_ = finish_result_set(results_folder());
   std::vector<std::string> warnings;
-  ctx_.frames.fill(repere{});
+  ctx_.state.frames.fill(repere{});
   ctx_.obs = observer(folders_.config, warnings);
   ctx_.ctrl = controller(folders_.config, warnings);
   controller_built_ = true;
@@ -66,7 +66,7 @@ void experiment::set_up_frames(const auv& vehicle) {
   const auto windows = world_windows(vehicle.map);
   for (std::size_t i = 0; i < pane_count; ++i) {
     const world_window& w = windows[i];
-    ctx_.frames[i].setup(ctx_.panes[i], w.x_min, w.x_max, w.y_min, w.y_max);
+    ctx_.state.frames[i].setup(ctx_.panes[i], w.x_min, w.x_max, w.y_min, w.y_max);
   }
 }
 
@@ -87,9 +87,9 @@ start_result experiment::start(const start_options& options) {
   }
   auv fresh_vehicle(folders_.config, ctx_.rng);
 
-  ctx_.t = 0.0;
-  ctx_.dt = 0.01;
-  ctx_.p_inlier = 0.5;
+  ctx_.state.t = 0.0;
+  ctx_.state.dt = 0.01;
+  ctx_.state.p_inlier = 0.5;
   // The frames follow the vehicle held now, the one the previous run left;
   // a window that never had one uses the new one.
   set_up_frames(vehicle_built_ ? ctx_.vehicle : fresh_vehicle);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "app/experiment.h"
 #include "app/interrupt_watch.h"
 #include "app/trace_csv.h"

@@ -39,11 +39,11 @@ struct step_runner {
 
   // One step of either phase; the observer step is given the measurements.
   step_record measure_and_observe(bool tracking) {
-    ctx.t = ctx.t + ctx.dt;
+    ctx.state.t = ctx.state.t + ctx.state.dt;
     ++result.k;
     step_record record;
     record.k = result.k;
-    record.t = ctx.t;
+    record.t = ctx.state.t;
     record.tracking = tracking;
     record.x = ctx.vehicle.x;
     record.y = ctx.vehicle.y;
@@ -51,13 +51,13 @@ struct step_runner {
     record.v = ctx.vehicle.v;
     record.u1 = u1;
     record.u2 = u2;
-    record.reading = ctx.vehicle.step(ctx, u1, u2);
+    record.reading = ctx.vehicle.step(ctx.state, ctx.rng, ctx.ctrl, u1, u2);
     if (std::isinf(record.reading.d)) result.unbounded_range = true;
     const interval R = range_measurement(record.reading.d);
     const interval H = heading_measurement(record.reading.theta);
     const sonar_reading& r = record.reading;
-    record.outcome = tracking ? ctx.obs.tracking_step(ctx, u1, u2, R, r.alpha, r.flag, H)
-                              : ctx.obs.startup_step(ctx, u1, u2, R, r.alpha, r.flag, H);
+    record.outcome = tracking ? ctx.obs.tracking_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H)
+                              : ctx.obs.startup_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H);
     record.obs = &ctx.obs;
     return record;
   }
@@ -124,10 +124,10 @@ run_result run_simulation(run_context& ctx, observer fresh_observer, auv fresh_v
       runner.report(record);
       break;
     }
-    ctx.ctrl.command(ctx, ctx.obs.estimate, runner.u1, runner.u2);
+    ctx.ctrl.command(ctx.state.dt, ctx.obs.estimate, runner.u1, runner.u2);
     runner.report(record);
   }
-  result.log += log_tail(result.k, ctx.t, ctx.dt);
+  result.log += log_tail(result.k, ctx.state.t, ctx.state.dt);
   return result;
 }
 

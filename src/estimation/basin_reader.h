@@ -2,7 +2,7 @@
 // lines (x y r), then wall lines (x1 y1 x2 y2) to the end of the file.
 #pragma once
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "estimation/basin_map.h"
 
 namespace psse {

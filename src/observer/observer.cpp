@@ -3,7 +3,7 @@
 #include <numeric>
 #include <string>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "estimation/basin_reader.h"
 
 namespace psse {

@@ -11,10 +11,10 @@
 #include "estimation/basin_map.h"
 #include "interval/box.h"
 #include "interval/interval.h"
+#include "vehicle/run_state.h"
+#include "vehicle/scene_drawing.h"
 
 namespace psse {
-
-struct run_context;
 
 // What one observer step did, for traces and summaries.
 enum class estimate_status {
@@ -74,13 +74,14 @@ struct observer {
   void reset();
 
   // One step of the experiment's two phases: slide the windows, report, and
-  // once the window holds m steps estimate, draw and predict.
-  step_outcome startup_step(run_context& ctx, double u1, double u2, interval R, double alpha,
-                            int flag, interval H);
-  step_outcome tracking_step(run_context& ctx, double u1, double u2, interval R, double alpha,
-                             int flag, interval H);
-  step_outcome update(run_context& ctx, double u1, double u2, interval R, double alpha, int flag,
-                      interval H, int budget);
+  // once the window holds m steps estimate, draw (over the scene) and
+  // predict.
+  step_outcome startup_step(run_state& run, const scene& world, double u1, double u2, interval R,
+                            double alpha, int flag, interval H);
+  step_outcome tracking_step(run_state& run, const scene& world, double u1, double u2, interval R,
+                             double alpha, int flag, interval H);
+  step_outcome update(run_state& run, const scene& world, double u1, double u2, interval R,
+                      double alpha, int flag, interval H, int budget);
 };
 
 inline constexpr const char* observer_file = "observer.txt";

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/config_reader.h"
-#include "app/run_context.h"
+#include "config/config_reader.h"
 #include "display/pane_layout.h"
 #include "estimation/basin_reader.h"
 #include "estimation/range_geometry.h"
+#include "vehicle/scene_drawing.h"
 
 namespace psse {
 
@@ -42,7 +42,8 @@ auv::auv(const std::filesystem::path& folder, random_generator& rng) {
   for (int i = 0; i < discarded_draws; ++i) rng.draw();
 }
 
-sonar_reading auv::step(run_context& ctx, double u1, double u2) {
+sonar_reading auv::step(run_state& run, random_generator& rng, const controller& waypoints,
+                        double u1, double u2) {
   const double b = theta + alpha;
   const double to_walls =
       ray_range_to_walls(x, y, b, map.wall_x1, map.wall_y1, map.wall_x2, map.wall_y2);
@@ -50,27 +51,27 @@ sonar_reading auv::step(run_context& ctx, double u1, double u2) {
   double d = smaller_range(to_walls, to_circles);
   sonar_reading reading{0, alpha, 1, theta};
 
-  const double w = uniform(ctx.rng);
-  if (w - 0.02 > ctx.p_inlier) {
+  const double w = uniform(rng);
+  if (w - 0.02 > run.p_inlier) {
     reading.flag = 0;
-    d = outlier_value(ctx.rng);
+    d = outlier_value(rng);
   }
-  d = d + noise(ctx.rng);
+  d = d + noise(rng);
   reading.d = d;
 
-  repere& view = ctx.frame(true_view_pane);
+  repere& view = run.frame(true_view_pane);
   view.clear();
-  draw_map(ctx, view);
+  draw_map(view, map, waypoints);
   draw_vehicle(view, x, y, theta, alpha, d, clBlack, 1);
-  plot_value(ctx.frame(range_pane), ctx.t, d, clBlack, 1.0);
-  plot_value(ctx.frame(x_pane), ctx.t, x, clBlack, 1.0);
-  plot_value(ctx.frame(y_pane), ctx.t, y, clBlack, 1.0);
-  plot_value(ctx.frame(heading_pane), ctx.t, theta, clBlack, 1.0);
-  plot_value(ctx.frame(speed_pane), ctx.t, v, clBlack, 1.0);
-  ctx.frame(plane_pane).disc(x, y, clBlack, 1.0);
+  plot_value(run.frame(range_pane), run.t, d, clBlack, 1.0);
+  plot_value(run.frame(x_pane), run.t, x, clBlack, 1.0);
+  plot_value(run.frame(y_pane), run.t, y, clBlack, 1.0);
+  plot_value(run.frame(heading_pane), run.t, theta, clBlack, 1.0);
+  plot_value(run.frame(speed_pane), run.t, v, clBlack, 1.0);
+  run.frame(plane_pane).disc(x, y, clBlack, 1.0);
 
   // Explicit Euler: every new value from the old ones.
-  const double dt = ctx.dt;
+  const double dt = run.dt;
   const double x0 = x;
   const double y0 = y;
   const double theta0 = theta;

@@ -4,14 +4,12 @@
 
 #include <filesystem>
 
-#include "display/colors.h"
-#include "display/repere.h"
 #include "estimation/basin_map.h"
+#include "vehicle/controller.h"
 #include "vehicle/random_generator.h"
+#include "vehicle/run_state.h"
 
 namespace psse {
-
-struct run_context;
 
 // What one step measures, all taken before the step's integration.
 struct sonar_reading {
@@ -39,16 +37,12 @@ struct auv {
   // config_error on a bad file, in which case no draw is consumed.
   auv(const std::filesystem::path& folder, random_generator& rng);
 
-  // Measures, draws the true scene, then integrates one step dt.
-  sonar_reading step(run_context& ctx, double u1, double u2);
+  // Measures (the outlier draw and the noise from `rng`), draws the true
+  // scene with the controller's waypoints, then integrates one step dt.
+  sonar_reading step(run_state& run, random_generator& rng, const controller& waypoints,
+                     double u1, double u2);
 };
 
 inline constexpr const char* auv_file = "auv.txt";
-
-// The run context's vehicle map and its controller's waypoints.
-void draw_map(run_context& ctx, repere& frame);
-// The beam to `range` along theta + alpha, then the black hull bar.
-void draw_vehicle(repere& frame, double x, double y, double theta, double alpha, double range,
-                  color c, int pen_width);
 
 }  // namespace psse

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/config_reader.h"
-#include "app/run_context.h"
+#include "config/config_reader.h"
 #include "interval/interval.h"
 
 namespace psse {
@@ -56,7 +55,7 @@ controller::controller(const std::filesystem::path& folder, std::vector<std::str
   }
 }
 
-void controller::command(const run_context& ctx, box X, double& u1, double& u2) {
+void controller::command(double dt, box X, double& u1, double& u2) {
   // Past the last entry there is nothing to follow: stand still.
   if (finished()) {
     u1 = 0.0;
@@ -65,7 +64,7 @@ void controller::command(const run_context& ctx, box X, double& u1, double& u2) 
   }
   const int i = current;
   if (kind[i] == 'u') {
-    elapsed = elapsed + ctx.dt;
+    elapsed = elapsed + dt;
     u1 = val1[i];
     u2 = val2[i];
     if (elapsed > val3[i]) {

@@ -11,8 +11,6 @@
 
 namespace psse {
 
-struct run_context;
-
 struct controller {
   double elapsed = 0;  // time spent in the current timed entry
   int current = 0;     // entry being executed
@@ -33,8 +31,8 @@ struct controller {
   bool finished() const { return current >= nb_entries; }
 
   // The next controls from the estimate X (not empty); may move to the next
-  // entry. Reads dt from the run context.
-  void command(const run_context& ctx, box X, double& u1, double& u2);
+  // entry; timed entries advance by the step dt.
+  void command(double dt, box X, double& u1, double& u2);
 };
 
 inline constexpr const char* controller_file = "controller.txt";

@@ -1,9 +1,6 @@
-// The scene drawings shared by the true view, the plane pane, the tube and
-// the measurement diagram.
-#include <cmath>
+#include "vehicle/scene_drawing.h"
 
-#include "app/run_context.h"
-#include "vehicle/auv.h"
+#include <cmath>
 
 namespace psse {
 
@@ -22,8 +19,7 @@ void draw_waypoint(repere& frame, const controller& ctrl, int i) {
 
 }  // namespace
 
-void draw_map(run_context& ctx, repere& frame) {
-  const basin_map& map = ctx.vehicle.map;
+void draw_map(repere& frame, const basin_map& map, const controller& waypoints) {
   for (int i = 0; i < map.circle_count(); ++i) {
     frame.circle(map.circle_x[i], map.circle_y[i], map.circle_r[i], clWhite, clBlue, 2);
   }
@@ -31,9 +27,8 @@ void draw_map(run_context& ctx, repere& frame) {
     frame.segment(map.wall_x1[i], map.wall_y1[i], map.wall_x2[i], map.wall_y2[i], clBlue, psSolid,
                   2);
   }
-  const controller& ctrl = ctx.ctrl;
-  for (int i = 0; i < ctrl.nb_entries; ++i) {
-    if (ctrl.kind[i] == 'g') draw_waypoint(frame, ctrl, i);
+  for (int i = 0; i < waypoints.nb_entries; ++i) {
+    if (waypoints.kind[i] == 'g') draw_waypoint(frame, waypoints, i);
   }
   frame.refresh();
 }

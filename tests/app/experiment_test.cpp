@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "app/result_files.h"
 #include "app/scenario_folder.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "fuzz_support.h"
 #include "vehicle/auv.h"
 #include "vehicle/random_generator.h"

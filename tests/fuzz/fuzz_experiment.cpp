@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "app/experiment.h"
 #include "app/run_context.h"
 #include "fuzz_support.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "fuzz_support.h"
 #include "observer/observer.h"
 

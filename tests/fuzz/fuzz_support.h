@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "estimation/basin_map.h"
 
 namespace psse::fuzz {

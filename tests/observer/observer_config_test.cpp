@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "observer/observer.h"

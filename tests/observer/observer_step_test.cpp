@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_context.h"
+#include "vehicle/test_run.h"
 #include "estimation/range_geometry.h"
 #include "estimation/test_basins.h"
 #include "interval/box.h"
@@ -42,8 +42,8 @@ bool within(const interval& inner, const interval& outer) {
   return !inner.empty && outer.inf <= inner.inf && inner.sup <= outer.sup;
 }
 
-bool near_color(const run_context& ctx, pane_id id, double x, double y, color c) {
-  const std::optional<pixel> p = ctx.frames[id].to_pixel(x, y);
+bool near_color(const test_support::test_run& ctx, pane_id id, double x, double y, color c) {
+  const std::optional<pixel> p = ctx.state.frames[id].to_pixel(x, y);
   if (!p) return false;
   const QImage& image = ctx.panes[id].image();
   for (int dy = -1; dy <= 1; ++dy) {
@@ -58,7 +58,7 @@ bool near_color(const run_context& ctx, pane_id id, double x, double y, color c)
 }
 
 // The frames a run sets up over the eleven panes.
-void set_up_frames(run_context& ctx) {
+void set_up_frames(test_support::test_run& ctx) {
   struct window {
     pane_id id;
     double x_min, x_max, y_min, y_max;
@@ -112,24 +112,24 @@ class ObserverStep : public ::testing::Test {
 
   // Step i of the run (from 0), with both controls 0.
   step_outcome startup(int i, interval R) {
-    ctx.t = ctx.t + ctx.dt;
-    return o.startup_step(ctx, 0, 0, R, alpha(i), 1, interval(theta - 0.001, theta + 0.001));
+    ctx.state.t = ctx.state.t + ctx.state.dt;
+    return o.startup_step(ctx.state, ctx.world(), 0, 0, R, alpha(i), 1, interval(theta - 0.001, theta + 0.001));
   }
   step_outcome startup(int i) { return startup(i, genuine_range(i)); }
 
   step_outcome tracking(int i) {
-    ctx.t = ctx.t + ctx.dt;
-    return o.tracking_step(ctx, 0, 0, genuine_range(i), alpha(i), 1,
+    ctx.state.t = ctx.state.t + ctx.state.dt;
+    return o.tracking_step(ctx.state, ctx.world(), 0, 0, genuine_range(i), alpha(i), 1,
                            interval(theta - 0.001, theta + 0.001));
   }
 
   std::string outliers_line() const {
-    const std::string& text = ctx.status.text;
+    const std::string& text = ctx.state.status.text;
     const std::size_t at = text.find("Number of outliers = ");
     return text.substr(at, text.find(" \r\n ", at) - at);
   }
 
-  run_context ctx;
+  test_support::test_run ctx;
   observer o;
 };
 
@@ -143,7 +143,7 @@ TEST_F(ObserverStep, WindowFillsThenSlidesOneEntryAStep) {
     EXPECT_EQ(o.estimate, o.bounds);  // not predicted while filling
     EXPECT_EQ(outliers_line(), "Number of outliers = " + std::to_string(2 - i));
   }
-  EXPECT_EQ(ctx.status.text.substr(0, 13), "t = 0.02 \r\n m");
+  EXPECT_EQ(ctx.state.status.text.substr(0, 13), "t = 0.02 \r\n m");
 
   const step_outcome third = startup(2);
   EXPECT_EQ(third.status, estimate_status::ok);
@@ -181,7 +181,7 @@ TEST_F(ObserverStep, TracesHoldTheLastFourCentresAfterFiveEstimates) {
 }
 
 TEST_F(ObserverStep, EstimatingStepDrawsTubeSquareAndTimeBars) {
-  ctx.t = 5;
+  ctx.state.t = 5;
   startup(0);
   startup(1);
   const step_outcome out = startup(2);
@@ -193,7 +193,7 @@ TEST_F(ObserverStep, EstimatingStepDrawsTubeSquareAndTimeBars) {
   EXPECT_TRUE(near_color(ctx, tube_pane, cx, cy, clBlack));
   const pane_id time_panes[] = {x_pane, y_pane, heading_pane, speed_pane};
   for (int i = 1; i <= 4; ++i) {
-    EXPECT_TRUE(near_color(ctx, time_panes[i - 1], ctx.t, center(P[i]), clGray)) << i;
+    EXPECT_TRUE(near_color(ctx, time_panes[i - 1], ctx.state.t, center(P[i]), clGray)) << i;
   }
   EXPECT_TRUE(near_color(ctx, diagram_pane, 0, 0, clBlack));
   EXPECT_FALSE(near_color(ctx, set_inversion_pane, 9, 9, clPurple));
@@ -252,7 +252,7 @@ TEST_F(ObserverStep, FirstReportOfARunShowsTheConstructionFigures) {
   o.m = 10;
   o.q = 2;
   startup(0);
-  EXPECT_EQ(ctx.status.text,
+  EXPECT_EQ(ctx.state.status.text,
             "t = 0.01 \r\n m = 10 \r\n q = 2 \r\n Number of outliers = 9 \r\n alpha_bk = 0 \r\n "
             "bk = 0 \r\n ");
   // Set after the report, the same at every start-up step.
@@ -265,10 +265,10 @@ TEST_F(ObserverStep, FirstReportOfARunShowsTheConstructionFigures) {
   // The tracking step decays first, so its report shows the product.
   tracking(2);
   EXPECT_EQ(o.bk, bk * o.alpha_bk);
-  EXPECT_NE(ctx.status.text.find(" \r\n alpha_bk = 0.789090410896185 \r\n bk = 0.0738574695471541 "
+  EXPECT_NE(ctx.state.status.text.find(" \r\n alpha_bk = 0.789090410896185 \r\n bk = 0.0738574695471541 "
                                  "\r\n "),
             std::string::npos)
-      << ctx.status.text;
+      << ctx.state.status.text;
 }
 
 // A budget of -1 allows no bisection: the paving takes its start box only.
@@ -302,10 +302,10 @@ class ObserverPrediction : public ::testing::Test {
 
   step_outcome step(const box& estimate, interval H = interval(-100, 100)) {
     o.estimate = estimate;
-    return o.startup_step(ctx, 0, 0, interval(1, 2), 0, 1, H);
+    return o.startup_step(ctx.state, ctx.world(), 0, 0, interval(1, 2), 0, 1, H);
   }
 
-  run_context ctx;
+  test_support::test_run ctx;
   observer o;
 };
 

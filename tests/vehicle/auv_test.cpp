@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/config_reader.h"
-#include "app/run_context.h"
+#include "config/config_reader.h"
+#include "vehicle/test_run.h"
 #include "display/pane_layout.h"
 #include "estimation/range_geometry.h"
 #include "interval/interval.h"
@@ -109,7 +109,7 @@ class AuvTest : public ::testing::Test {
     return auv(folder_, ctx_.rng);
   }
   // The context's own vehicle, read from `l`.
-  auv& install(run_context& ctx, const lines& l) {
+  auv& install(test_support::test_run& ctx, const lines& l) {
     write(join(l));
     ctx.vehicle = auv(folder_, ctx.rng);
     return ctx.vehicle;
@@ -117,7 +117,7 @@ class AuvTest : public ::testing::Test {
 
   psse::test_support::test_folder temp_;
   const fs::path folder_ = temp_.path();
-  run_context ctx_{false};
+  test_support::test_run ctx_{false};
 };
 
 // ------------------------------------------------------------ auv.txt
@@ -233,7 +233,7 @@ TEST_F(AuvTest, ConstructionConsumes333Draws) {
 
 TEST_F(AuvTest, StepReportsTheStateBeforeIntegration) {
   auv& a = install(ctx_, reference);
-  const sonar_reading first = a.step(ctx_, 0.3, 0.7);
+  const sonar_reading first = a.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0.3, 0.7);
   EXPECT_EQ(first.theta, -1.0);
   EXPECT_EQ(first.alpha, 0.0);
   // The beam at -1 rad from (2, 2) meets the wall y = 0 at 2 / sin 1.
@@ -244,7 +244,7 @@ TEST_F(AuvTest, StepReportsTheStateBeforeIntegration) {
   const double alpha_after = a.alpha;
   EXPECT_NE(theta_after, -1.0);
   EXPECT_EQ(alpha_after, 0.005);
-  const sonar_reading second = a.step(ctx_, 0.3, 0.7);
+  const sonar_reading second = a.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0.3, 0.7);
   EXPECT_EQ(second.theta, theta_after);
   EXPECT_EQ(second.alpha, alpha_after);
 }
@@ -269,13 +269,13 @@ TEST_F(AuvTest, OutlierAndNoiseDrawsFollowTheStream) {
     const double range =
         ray_range_to_walls(2, 2, -1, a.map.wall_x1, a.map.wall_y1, a.map.wall_x2, a.map.wall_y2);
     ASSERT_NEAR(range, true_range, 1e-12);
-    ctx_.p_inlier = c.p_inlier;
+    ctx_.state.p_inlier = c.p_inlier;
     int outliers = 0;
     int genuine = 0;
     for (int k = 1; k <= 500; ++k) {
       random_generator hand = ctx_.rng;
       const expected_reading e = replay(hand, range, c.p_inlier);
-      const sonar_reading r = a.step(ctx_, 0, 0);
+      const sonar_reading r = a.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0, 0);
       ASSERT_EQ(r.flag, e.flag) << "step " << k;
       ASSERT_EQ(r.d, e.d) << "step " << k;
       ASSERT_EQ(ctx_.rng.state, hand.state) << "step " << k;
@@ -313,8 +313,8 @@ TEST_F(AuvTest, OutlierTestIsStrict) {
     SCOPED_TRACE(c.name);
     a = fresh;
     ctx_.rng = before;
-    ctx_.p_inlier = c.p_inlier;
-    EXPECT_EQ(a.step(ctx_, 0, 0).flag, c.flag);
+    ctx_.state.p_inlier = c.p_inlier;
+    EXPECT_EQ(a.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0, 0).flag, c.flag);
     random_generator hand = before;
     for (int i = 0; i < c.draws; ++i) hand.draw();
     EXPECT_EQ(ctx_.rng.state, hand.state);
@@ -325,7 +325,7 @@ TEST_F(AuvTest, StandingVehicleStaysWhileTheSonarTurns) {
   auv& a = install(ctx_, reference);
   double alpha = 0;
   for (int k = 1; k <= 300; ++k) {
-    const sonar_reading r = a.step(ctx_, 0, 0);
+    const sonar_reading r = a.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0, 0);
     ASSERT_EQ(r.alpha, alpha) << "step " << k;
     ASSERT_EQ(r.theta, -1.0);
     alpha = alpha + 0.01 * 0.5;
@@ -356,8 +356,8 @@ TEST_F(AuvTest, EulerStepUsesTheOldValues) {
     a.p4 = 2;
     a.theta = 0;
     a.v = 2;
-    ctx_.dt = 0.25;
-    a.step(ctx_, c.u1, c.u2);
+    ctx_.state.dt = 0.25;
+    a.step(ctx_.state, ctx_.rng, ctx_.ctrl, c.u1, c.u2);
     EXPECT_EQ(a.x, c.x);
     EXPECT_EQ(a.y, c.y);
     EXPECT_EQ(a.theta, c.theta);
@@ -369,20 +369,20 @@ TEST_F(AuvTest, EulerStepUsesTheOldValues) {
   auv back;
   back.theta = pi;
   back.v = 2;
-  ctx_.dt = 0.25;
-  back.step(ctx_, 0, 0);
+  ctx_.state.dt = 0.25;
+  back.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0, 0);
   EXPECT_EQ(back.x, 1.5);
   EXPECT_NEAR(back.y, 2.0, 1e-15);
 }
 
 TEST_F(AuvTest, EulerStepMultipliesLeftToRight) {
-  ctx_.dt = 0.01;
+  ctx_.state.dt = 0.01;
   auv a;
   a.x = 0;
   a.y = 0;
   a.theta = -1.0;
   a.v = 0.3;
-  a.step(ctx_, 0, 0);
+  a.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0, 0);
   const double x_written = (0.01 * 0.3) * std::cos(-1.0);
   const double y_written = (0.01 * 0.3) * std::sin(-1.0);
   // The values are chosen so that the other grouping rounds differently.
@@ -394,7 +394,7 @@ TEST_F(AuvTest, EulerStepMultipliesLeftToRight) {
   auv turning;
   turning.theta = 0;
   turning.p4 = 0.3;
-  turning.step(ctx_, 0.1, 0.9);
+  turning.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0.1, 0.9);
   const double theta_written = (0.01 * 0.3) * (0.9 - 0.1);
   ASSERT_NE(theta_written, 0.01 * (0.3 * (0.9 - 0.1)));
   EXPECT_EQ(turning.theta, theta_written);
@@ -413,7 +413,7 @@ TEST_F(AuvTest, BeamTakesTheNearerOfWallsAndCirclesAlongHeadingPlusSonarAngle) {
       {"down, the circle behind", 5, 2, -half_pi, 0, 2},
       {"up into the circle, heading down", 5, 2, -half_pi, pi, 4},
   };
-  ctx_.p_inlier = 1.0;  // genuine readings only
+  ctx_.state.p_inlier = 1.0;  // genuine readings only
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auv& a = install(ctx_, reference);
@@ -421,7 +421,7 @@ TEST_F(AuvTest, BeamTakesTheNearerOfWallsAndCirclesAlongHeadingPlusSonarAngle) {
     a.y = c.y;
     a.theta = c.theta;
     a.alpha = c.alpha;
-    const sonar_reading r = a.step(ctx_, 0, 0);
+    const sonar_reading r = a.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0, 0);
     EXPECT_EQ(r.flag, 1);
     EXPECT_NEAR(r.d, c.range, noise_bound + 1e-9);
     EXPECT_EQ(r.theta, c.theta);
@@ -431,7 +431,7 @@ TEST_F(AuvTest, BeamTakesTheNearerOfWallsAndCirclesAlongHeadingPlusSonarAngle) {
 
 // ------------------------------------------------------------- drawing
 
-void setup_frames(run_context& ctx) {
+void setup_frames(test_support::test_run& ctx) {
   ctx.frame(true_view_pane).setup(ctx.panes[true_view_pane], 0, 10, 0, 10);
   ctx.frame(range_pane).setup(ctx.panes[range_pane], 0, 16.3, 0, 12);
   ctx.frame(x_pane).setup(ctx.panes[x_pane], 0, 16.3, 0, 10);
@@ -444,7 +444,7 @@ void setup_frames(run_context& ctx) {
 QRgb rgb_of(color c) { return qRgb(c.red, c.green, c.blue); }
 
 // A black pixel within two pixels of the world point.
-bool black_near(run_context& ctx, pane_id id, double wx, double wy) {
+bool black_near(test_support::test_run& ctx, pane_id id, double wx, double wy) {
   const std::optional<pixel> p = ctx.frame(id).to_pixel(wx, wy);
   if (!p) return false;
   const QImage& image = ctx.panes[id].image();
@@ -456,13 +456,13 @@ bool black_near(run_context& ctx, pane_id id, double wx, double wy) {
   return false;
 }
 
-bool white_at(run_context& ctx, pane_id id, double wx, double wy) {
+bool white_at(test_support::test_run& ctx, pane_id id, double wx, double wy) {
   const std::optional<pixel> p = ctx.frame(id).to_pixel(wx, wy);
   return p && ctx.panes[id].image().pixel(p->x, p->y) == rgb_of(clWhite);
 }
 
 TEST_F(AuvTest, DrawnStepMarksTheTrueViewAndTheTimePanes) {
-  run_context ctx(true);
+  test_support::test_run ctx(true);
   setup_frames(ctx);
   auv& a = install(ctx, reference);
   // Distinct values, so that a curve plotted on the wrong pane shows.
@@ -470,12 +470,12 @@ TEST_F(AuvTest, DrawnStepMarksTheTrueViewAndTheTimePanes) {
   a.y = 6;
   a.theta = 0.5;
   a.v = 1.5;
-  ctx.t = 1.0;
+  ctx.state.t = 1.0;
   // Left over from an earlier step: the true view is cleared first.
   ctx.frame(true_view_pane).disc(8, 3, clRed, 3);
   ASSERT_FALSE(white_at(ctx, true_view_pane, 8, 3));
 
-  const sonar_reading r = a.step(ctx, 0, 0);
+  const sonar_reading r = a.step(ctx.state, ctx.rng, ctx.ctrl, 0, 0);
   EXPECT_TRUE(white_at(ctx, true_view_pane, 8, 3));
   EXPECT_TRUE(black_near(ctx, true_view_pane, 3, 6));  // the hull
   EXPECT_TRUE(black_near(ctx, range_pane, 1.0, r.d));
@@ -487,8 +487,8 @@ TEST_F(AuvTest, DrawnStepMarksTheTrueViewAndTheTimePanes) {
   // The time curves and the plane pane are not cleared: marks accumulate.
   const double x_before = a.x;
   const double y_before = a.y;
-  ctx.t = 5.0;
-  a.step(ctx, 0, 0);
+  ctx.state.t = 5.0;
+  a.step(ctx.state, ctx.rng, ctx.ctrl, 0, 0);
   EXPECT_TRUE(black_near(ctx, x_pane, 1.0, 3));
   EXPECT_TRUE(black_near(ctx, x_pane, 5.0, x_before));
   EXPECT_TRUE(black_near(ctx, plane_pane, 3, 6));
@@ -496,19 +496,19 @@ TEST_F(AuvTest, DrawnStepMarksTheTrueViewAndTheTimePanes) {
 }
 
 TEST_F(AuvTest, NullPanesGiveTheNumbersOfADrawnRun) {
-  run_context drawn(true);
+  test_support::test_run drawn(true);
   setup_frames(drawn);
-  run_context headless(false);
+  test_support::test_run headless(false);
   setup_frames(headless);
   install(drawn, reference);
   install(headless, reference);
   for (int k = 1; k <= 400; ++k) {
-    drawn.t = drawn.t + drawn.dt;
-    headless.t = headless.t + headless.dt;
+    drawn.state.t = drawn.state.t + drawn.state.dt;
+    headless.state.t = headless.state.t + headless.state.dt;
     const double u1 = (k / 50) % 2 == 0 ? 0.0 : 0.2;
     const double u2 = 0.2 - u1;
-    const sonar_reading a = drawn.vehicle.step(drawn, u1, u2);
-    const sonar_reading b = headless.vehicle.step(headless, u1, u2);
+    const sonar_reading a = drawn.vehicle.step(drawn.state, drawn.rng, drawn.ctrl, u1, u2);
+    const sonar_reading b = headless.vehicle.step(headless.state, headless.rng, headless.ctrl, u1, u2);
     SCOPED_TRACE(k);
     expect_same(a, b);
     ASSERT_EQ(drawn.rng.state, headless.rng.state);
@@ -523,15 +523,15 @@ TEST_F(AuvTest, NullPanesGiveTheNumbersOfADrawnRun) {
 }
 
 TEST_F(AuvTest, BeamMeetingNothingGivesAnInfiniteRange) {
-  run_context ctx(true);
+  test_support::test_run ctx(true);
   setup_frames(ctx);
   install(ctx, {"0.5", "0.25", "2", "1.5", "0"});
-  ctx.p_inlier = 1.0;
-  const sonar_reading genuine = ctx.vehicle.step(ctx, 0.1, 0.2);
+  ctx.state.p_inlier = 1.0;
+  const sonar_reading genuine = ctx.vehicle.step(ctx.state, ctx.rng, ctx.ctrl, 0.1, 0.2);
   EXPECT_EQ(genuine.flag, 1);
   EXPECT_EQ(genuine.d, inf);
-  ctx.p_inlier = -1.0;
-  const sonar_reading outlier = ctx.vehicle.step(ctx, 0.1, 0.2);
+  ctx.state.p_inlier = -1.0;
+  const sonar_reading outlier = ctx.vehicle.step(ctx.state, ctx.rng, ctx.ctrl, 0.1, 0.2);
   EXPECT_EQ(outlier.flag, 0);
   EXPECT_GE(outlier.d, 1 - noise_bound);
   EXPECT_LE(outlier.d, 11 + noise_bound);

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/config_reader.h"
-#include "app/run_context.h"
+#include "config/config_reader.h"
+#include "vehicle/test_run.h"
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "test_folder.h"
@@ -64,13 +64,13 @@ class ControllerTest : public ::testing::Test {
   }
   controls command(controller& c, const box& X) {
     controls u{-7, -7};
-    c.command(ctx_, X, u.u1, u.u2);
+    c.command(ctx_.state.dt, X, u.u1, u.u2);
     return u;
   }
 
   psse::test_support::test_folder temp_;
   const fs::path folder_ = temp_.path();
-  run_context ctx_{false};
+  test_support::test_run ctx_{false};
 };
 
 // ------------------------------------------------------- controller.txt
@@ -205,7 +205,7 @@ TEST_F(ControllerTest, TimedEntryLastsUntilItsTimeIsStrictlyExceeded) {
     SCOPED_TRACE(testing::Message() << "dt " << c.dt << ", duration " << c.duration);
     write("2\nu 0.3 -0.4 " + std::to_string(c.duration) + "\ng 0 0 0\n");
     controller ctrl(folder_);
-    ctx_.dt = c.dt;
+    ctx_.state.dt = c.dt;
     int calls = 0;
     while (ctrl.current == 0 && calls < 1000) {
       // The estimate is not looked at, however wide.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/run_context.h"
+#include "vehicle/test_run.h"
 
 namespace psse {
 namespace {
@@ -36,8 +36,8 @@ TEST(RandomGeneratorTest, LongStreamMatchesWideArithmeticAndStaysInRange) {
 }
 
 TEST(RandomGeneratorTest, FreshRunContextStartsAtStateOne) {
-  EXPECT_EQ(run_context(false).rng.state, 1u);
-  EXPECT_EQ(run_context(true).rng.state, 1u);
+  EXPECT_EQ(test_support::test_run(false).rng.state, 1u);
+  EXPECT_EQ(test_support::test_run(true).rng.state, 1u);
 }
 
 }  // namespace

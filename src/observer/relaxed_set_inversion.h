@@ -5,21 +5,20 @@
 
 #include <vector>
 
-#include "app/run_context.h"
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "observer/observer.h"
+#include "vehicle/run_state.h"
 
 namespace psse {
 
 // One step dt forward: the results are assigned, never intersected.
-void state_prediction(const run_context& ctx, const observer& obs, interval& x_next,
-                      interval& y_next, interval& theta_next, interval& v_next, const interval& x,
-                      const interval& y, const interval& theta, const interval& v, double u1,
-                      double u2);
+void state_prediction(double dt, const observer& obs, interval& x_next, interval& y_next,
+                      interval& theta_next, interval& v_next, const interval& x, const interval& y,
+                      const interval& theta, const interval& v, double u1, double u2);
 
 // One step dt backward, the model solved for the earlier state.
-void state_retrodiction(const run_context& ctx, const observer& obs, const interval& x_next,
+void state_retrodiction(double dt, const observer& obs, const interval& x_next,
                         const interval& y_next, const interval& theta_next, const interval& v_next,
                         interval& x, interval& y, interval& theta, interval& v, double u1,
                         double u2);
@@ -34,8 +33,8 @@ struct window_workspace {
 // Narrows the current-time state box B by every measurement of the window,
 // keeping what at least m - q of them agree on. With m = 0, or an empty B,
 // B is left as it is.
-void contract_window(const run_context& ctx, const observer& obs, box& B);
-void contract_window(const run_context& ctx, const observer& obs, box& B, window_workspace& ws);
+void contract_window(double dt, const observer& obs, box& B);
+void contract_window(double dt, const observer& obs, box& B, window_workspace& ws);
 
 // What a paving did, for traces and benchmarks.
 struct paving_report {
@@ -45,9 +44,9 @@ struct paving_report {
 };
 
 // Breadth-first paving of B0 with at most budget + 1 bisections, drawn on
-// the set-inversion pane; returns the hull of the boxes kept (dimension 0
+// the run's set-inversion pane, its predictions over the run's dt; returns the hull of the boxes kept (dimension 0
 // when none is).
-box relaxed_paving(run_context& ctx, const observer& obs, const box& B0, int budget,
+box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
                    paving_report* report = nullptr);
 
 }  // namespace psse

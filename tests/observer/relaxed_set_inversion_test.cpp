@@ -1,4 +1,4 @@
-#include "estimation/relaxed_set_inversion.h"
+#include "observer/relaxed_set_inversion.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "estimation/range_geometry.h"
 #include "estimation/test_basins.h"
 #include "interval/contractors.h"
+#include "vehicle/test_run.h"
 
 namespace psse {
 namespace {
@@ -76,8 +77,7 @@ bool inside(const box& inner, const box& outer) {
 
 class RelaxedSetInversion : public ::testing::Test {
  protected:
-  RelaxedSetInversion() : ctx(false) {}
-  run_context ctx;
+  run_state run;
   standing_vehicle truth;
 };
 
@@ -86,10 +86,10 @@ TEST_F(RelaxedSetInversion, RetrodictionUndoesPredictionOfAPointState) {
   const double x = 1.5, y = -2, th = 0.4, v = 0.9;
   for (auto [u1, u2] : {std::pair{0.0, 0.0}, {0.2, 0.0}, {0.05, 0.3}}) {
     interval xn, yn, thn, vn;
-    state_prediction(ctx, o, xn, yn, thn, vn, interval(x), interval(y), interval(th), interval(v),
+    state_prediction(run.dt, o, xn, yn, thn, vn, interval(x), interval(y), interval(th), interval(v),
                      u1, u2);
     interval xb, yb, thb, vb;
-    state_retrodiction(ctx, o, xn, yn, thn, vn, xb, yb, thb, vb, u1, u2);
+    state_retrodiction(run.dt, o, xn, yn, thn, vn, xb, yb, thb, vb, u1, u2);
     for (auto [I, value] : {std::pair{xb, x}, {yb, y}, {thb, th}, {vb, v}}) {
       ASSERT_FALSE(I.empty);
       EXPECT_NEAR(I.inf, value, 1e-12);
@@ -101,7 +101,7 @@ TEST_F(RelaxedSetInversion, RetrodictionUndoesPredictionOfAPointState) {
 TEST_F(RelaxedSetInversion, PredictionFollowsTheMotionModel) {
   observer o = window_observer(0, 0, truth);
   interval xn, yn, thn, vn;
-  state_prediction(ctx, o, xn, yn, thn, vn, interval(1), interval(2), interval(0.5), interval(0.8),
+  state_prediction(run.dt, o, xn, yn, thn, vn, interval(1), interval(2), interval(0.5), interval(0.8),
                    0.1, 0.3);
   // x + dt cos(theta) v, and so on, with dt = 0.01, p2 = 1, p3 = 2, p4 = 1;
   // the interval cosine is the sine shifted by pi/2.
@@ -115,28 +115,28 @@ TEST_F(RelaxedSetInversion, EqualControlsLeaveTheHeadingAsItIs) {
   observer o = window_observer(0, 0, truth);
   const interval theta(0.3, 0.35);
   interval xn, yn, thn, vn;
-  state_prediction(ctx, o, xn, yn, thn, vn, interval(1, 2), interval(1, 2), theta, interval(0, 1),
+  state_prediction(run.dt, o, xn, yn, thn, vn, interval(1, 2), interval(1, 2), theta, interval(0, 1),
                    0.1, 0.1);
   EXPECT_EQ(thn, theta);
   interval xb, yb, thb, vb;
-  state_retrodiction(ctx, o, xn, yn, theta, vn, xb, yb, thb, vb, 0.1, 0.1);
+  state_retrodiction(run.dt, o, xn, yn, theta, vn, xb, yb, thb, vb, 0.1, 0.1);
   EXPECT_EQ(thb, theta);
 }
 
 TEST_F(RelaxedSetInversion, EmptyWindowOrEmptyBoxLeavesTheBoxAsItIs) {
   observer none = window_observer(0, 0, truth);
   box B = start_box(truth);
-  contract_window(ctx, none, B);
+  contract_window(run.dt, none, B);
   EXPECT_EQ(B, start_box(truth));
 
   observer full = window_observer(10, 0, truth);
   box empty_component = start_box(truth);
   empty_component[2] = interval();
-  contract_window(ctx, full, empty_component);
+  contract_window(run.dt, full, empty_component);
   EXPECT_TRUE(empty_component[2].empty);
   EXPECT_EQ(empty_component[1], interval(0, 10));
   box nothing;
-  contract_window(ctx, full, nothing);
+  contract_window(run.dt, full, nothing);
   EXPECT_EQ(nothing.dim(), 0);
 }
 
@@ -154,7 +154,7 @@ TEST_F(RelaxedSetInversion, SingleMeasurementIsOneRangeContraction) {
   contract_range(D, expected[1], expected[2], Theta_s, o.map);
   contract_add_const(Theta_s, 0.25, expected[3], -1);
 
-  contract_window(ctx, o, B);
+  contract_window(run.dt, o, B);
   EXPECT_EQ(B, expected);
   EXPECT_EQ(o.window_range[0], interval(2.9, 3.1));  // the measurement itself is untouched
 }
@@ -164,7 +164,7 @@ TEST_F(RelaxedSetInversion, WindowContractionKeepsTheTrueStateAndNeverWidens) {
     observer o = window_observer(12, q, truth, {1, 6, 10});
     box B = start_box(truth);
     const box before = B;
-    contract_window(ctx, o, B);
+    contract_window(run.dt, o, B);
     EXPECT_TRUE(inside(B, before)) << B;
     if (q > 0) {
       EXPECT_TRUE(holds(B, truth)) << B;
@@ -172,7 +172,7 @@ TEST_F(RelaxedSetInversion, WindowContractionKeepsTheTrueStateAndNeverWidens) {
   }
   // Three wrong readings and no tolerance: no state agrees with all twelve.
   observer strict = window_observer(12, 0, truth, {1, 6, 10});
-  EXPECT_EQ(relaxed_paving(ctx, strict, start_box(truth), 20).dim(), 0);
+  EXPECT_EQ(relaxed_paving(run, strict, start_box(truth), 20).dim(), 0);
 }
 
 TEST_F(RelaxedSetInversion, ToleratingAllMeasurementsGivesTheHullOfTheirResults) {
@@ -182,9 +182,9 @@ TEST_F(RelaxedSetInversion, ToleratingAllMeasurementsGivesTheHullOfTheirResults)
   observer more = all_wrong;
   more.q = 20;
   box a = start_box(truth), b = start_box(truth), c = start_box(truth);
-  contract_window(ctx, all_wrong, a);
-  contract_window(ctx, one_required, b);
-  contract_window(ctx, more, c);
+  contract_window(run.dt, all_wrong, a);
+  contract_window(run.dt, one_required, b);
+  contract_window(run.dt, more, c);
   // Members lie inside the box, so "at least 0" and "at least 1" agree.
   EXPECT_EQ(a, b);
   EXPECT_EQ(a, c);
@@ -200,7 +200,7 @@ TEST_F(RelaxedSetInversion, BudgetBoundsTheBisections) {
   };
   for (const budget_case& c : {budget_case{0, 1, 2}, {2, 3, 4}, {-1, 0, 1}, {-5, 0, 1}}) {
     paving_report report;
-    const box result = relaxed_paving(ctx, o, start_box(truth), c.budget, &report);
+    const box result = relaxed_paving(run, o, start_box(truth), c.budget, &report);
     SCOPED_TRACE(c.budget);
     EXPECT_LE(report.bisections, c.max_bisections);
     EXPECT_LE(report.final_boxes, c.max_final);
@@ -210,7 +210,7 @@ TEST_F(RelaxedSetInversion, BudgetBoundsTheBisections) {
   }
   // Budget 0 bisects exactly once: 0 is not greater than 0.
   paving_report report;
-  relaxed_paving(ctx, o, start_box(truth), 0, &report);
+  relaxed_paving(run, o, start_box(truth), 0, &report);
   EXPECT_EQ(report.bisections, 1);
 }
 
@@ -220,16 +220,16 @@ TEST_F(RelaxedSetInversion, NegativeBudgetReturnsTheFixedPointOfTheWindowContrac
   box before;
   do {
     before = fixed;
-    contract_window(ctx, o, fixed);
+    contract_window(run.dt, o, fixed);
   } while (!is_empty(fixed) && !(distance(before, fixed) < 0.1));
-  EXPECT_EQ(relaxed_paving(ctx, o, start_box(truth), -1), fixed);
+  EXPECT_EQ(relaxed_paving(run, o, start_box(truth), -1), fixed);
 }
 
 // The estimator's purpose: six wrong readings out of twenty, and the
 // paving still finds the vehicle, far more tightly than its bounds.
 TEST_F(RelaxedSetInversion, LocalisesAStandingVehicleDespiteOutliers) {
   observer o = window_observer(20, 6, truth, {2, 5, 9, 13, 17, 19});
-  const box result = relaxed_paving(ctx, o, start_box(truth), 20);
+  const box result = relaxed_paving(run, o, start_box(truth), 20);
   ASSERT_TRUE(holds(result, truth)) << result;
   // A hundredth of the bounds' width or better.
   EXPECT_LT(width(result[1]), 0.1) << result;
@@ -237,11 +237,11 @@ TEST_F(RelaxedSetInversion, LocalisesAStandingVehicleDespiteOutliers) {
 }
 
 TEST_F(RelaxedSetInversion, ContradictedBoxGivesDimensionZeroAndDrawsOnlyBlue) {
-  run_context drawn(true);
+  test_support::test_run drawn(true);
   repere& frame = drawn.frame(set_inversion_pane);
   frame.setup(drawn.panes[set_inversion_pane], 0, 10, 0, 10);
   observer o = window_observer(6, 0, truth, {0, 3});
-  const box result = relaxed_paving(drawn, o, start_box(truth), 5);
+  const box result = relaxed_paving(drawn.state, o, start_box(truth), 5);
   EXPECT_EQ(result.dim(), 0);
 
   const QImage& image = drawn.panes[set_inversion_pane].image();
@@ -262,8 +262,8 @@ TEST_F(RelaxedSetInversion, ContradictedBoxGivesDimensionZeroAndDrawsOnlyBlue) {
 TEST_F(RelaxedSetInversion, EmptyStartGivesDimensionZeroWithoutReadingComponents) {
   observer o = window_observer(6, 0, truth);
   paving_report report;
-  EXPECT_EQ(relaxed_paving(ctx, o, box(), 3, &report).dim(), 0);
-  EXPECT_EQ(relaxed_paving(ctx, o, box(4), 3).dim(), 0);
+  EXPECT_EQ(relaxed_paving(run, o, box(), 3, &report).dim(), 0);
+  EXPECT_EQ(relaxed_paving(run, o, box(4), 3).dim(), 0);
   EXPECT_EQ(report.boxes_taken, 1);
   EXPECT_EQ(report.final_boxes, 0);
 }

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "observer/observer.h"
+#include "vehicle/run_state.h"
 
 namespace psse {
 
-struct run_context;
-
-void report_status(run_context& ctx, const observer& obs);
+// Two dots at the run's time on its curves pane, then the memo's text.
+void report_status(run_state& run, const observer& obs);
 
 // A real as the status text shows it: general format, at most 15
 // significant digits, no trailing zeros, "." whatever the locale, and an

@@ -1,10 +1,9 @@
-#include "display/status_report.h"
+#include "observer/status_report.h"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-#include "app/run_context.h"
 
 namespace psse {
 
@@ -91,22 +90,22 @@ std::string format_real(double value) {
   return d.negative ? "-" + body : body;
 }
 
-void report_status(run_context& ctx, const observer& obs) {
+void report_status(run_state& run, const observer& obs) {
   const int outliers = outliers_in_window(obs);
   const int n_genuine = obs.m - outliers;
-  repere& curves = ctx.frame(curves_pane);
-  plot_value(curves, ctx.t, n_genuine, clBlack, 1.0);
-  plot_value(curves, ctx.t, obs.m - obs.q, clGray, 1.0);
+  repere& curves = run.frame(curves_pane);
+  plot_value(curves, run.t, n_genuine, clBlack, 1.0);
+  plot_value(curves, run.t, obs.m - obs.q, clGray, 1.0);
   curves.refresh();
 
-  std::string text = "t = " + format_real(ctx.t) + line_break;
+  std::string text = "t = " + format_real(run.t) + line_break;
   text += "m = " + std::to_string(obs.m) + line_break;
   text += "q = " + std::to_string(obs.q) + line_break;
   text += "Number of outliers = " + std::to_string(outliers) + line_break;
   text += "alpha_bk = " + format_real(obs.alpha_bk) + line_break;
   text += "bk = " + format_real(obs.bk) + line_break;
-  ctx.status.text = text;
-  ctx.status.refresh();
+  run.status.text = text;
+  run.status.refresh();
 }
 
 }  // namespace psse

@@ -1,4 +1,4 @@
-#include "estimation/relaxed_set_inversion.h"
+#include "observer/relaxed_set_inversion.h"
 
 #include <deque>
 
@@ -8,11 +8,9 @@
 
 namespace psse {
 
-void state_prediction(const run_context& ctx, const observer& obs, interval& x_next,
-                      interval& y_next, interval& theta_next, interval& v_next, const interval& x,
-                      const interval& y, const interval& theta, const interval& v, double u1,
-                      double u2) {
-  const double dt = ctx.dt;
+void state_prediction(double dt, const observer& obs, interval& x_next, interval& y_next,
+                      interval& theta_next, interval& v_next, const interval& x, const interval& y,
+                      const interval& theta, const interval& v, double u1, double u2) {
   // Computed before any result is written: callers pass the same intervals
   // as state and result.
   const interval xn = x + (dt * cos(theta)) * v;
@@ -25,11 +23,10 @@ void state_prediction(const run_context& ctx, const observer& obs, interval& x_n
   v_next = vn;
 }
 
-void state_retrodiction(const run_context& ctx, const observer& obs, const interval& x_next,
+void state_retrodiction(double dt, const observer& obs, const interval& x_next,
                         const interval& y_next, const interval& theta_next, const interval& v_next,
                         interval& x, interval& y, interval& theta, interval& v, double u1,
                         double u2) {
-  const double dt = ctx.dt;
   const interval thetap = theta_next - interval(dt * obs.p4 * (u2 - u1));
   const interval vp = (v_next - interval(dt * obs.p3 * (u1 + u2))) / interval(1 - dt * obs.p2);
   const interval xp = x_next - (dt * cos(thetap)) * vp;
@@ -43,8 +40,7 @@ void state_retrodiction(const run_context& ctx, const observer& obs, const inter
 namespace {
 
 // The window's states, newest = B, each earlier one B pushed back in time.
-void retrodict_states(const run_context& ctx, const observer& obs, const box& B,
-                      std::vector<box>& states) {
+void retrodict_states(double dt, const observer& obs, const box& B, std::vector<box>& states) {
   const int m = obs.m;
   states.resize(static_cast<std::size_t>(m));
   states[m - 1] = B;
@@ -52,14 +48,14 @@ void retrodict_states(const run_context& ctx, const observer& obs, const box& B,
     const box& later = states[i + 1];
     box& earlier = states[i];
     earlier = box(4);
-    state_retrodiction(ctx, obs, later[1], later[2], later[3], later[4], earlier[1], earlier[2],
+    state_retrodiction(dt, obs, later[1], later[2], later[3], later[4], earlier[1], earlier[2],
                        earlier[3], earlier[4], obs.window_u1[i], obs.window_u2[i]);
   }
 }
 
 // Measurement i imposed at its own time, then carried to the current time
 // through the states of the later steps.
-void impose_measurement(const run_context& ctx, const observer& obs, const box& B,
+void impose_measurement(double dt, const observer& obs, const box& B,
                         const std::vector<box>& states, int i, box& result) {
   const int m = obs.m;
   const double alpha = obs.window_alpha[i];
@@ -69,7 +65,7 @@ void impose_measurement(const run_context& ctx, const observer& obs, const box& 
   contract_range(D, X, Y, Theta_s, obs.map);
   contract_add_const(Theta_s, alpha, Theta, -1);
   for (int j = i; j <= m - 2; ++j) {
-    state_prediction(ctx, obs, X, Y, Theta, V, X, Y, Theta, V, obs.window_u1[j], obs.window_u2[j]);
+    state_prediction(dt, obs, X, Y, Theta, V, X, Y, Theta, V, obs.window_u1[j], obs.window_u2[j]);
     narrow(X, states[j + 1][1]);
     narrow(Y, states[j + 1][2]);
     narrow(Theta, states[j + 1][3]);
@@ -84,25 +80,25 @@ void impose_measurement(const run_context& ctx, const observer& obs, const box& 
 
 }  // namespace
 
-void contract_window(const run_context& ctx, const observer& obs, box& B) {
+void contract_window(double dt, const observer& obs, box& B) {
   window_workspace ws;
-  contract_window(ctx, obs, B, ws);
+  contract_window(dt, obs, B, ws);
 }
 
-void contract_window(const run_context& ctx, const observer& obs, box& B, window_workspace& ws) {
+void contract_window(double dt, const observer& obs, box& B, window_workspace& ws) {
   const int m = obs.m;
   // The windows hold m entries whenever the paving runs; anything shorter
   // gives nothing to contract with.
   if (m <= 0 || is_empty(B) || static_cast<int>(obs.window_range.size()) < m) return;
-  retrodict_states(ctx, obs, B, ws.states);
+  retrodict_states(dt, obs, B, ws.states);
   ws.results.resize(static_cast<std::size_t>(m));
-  for (int i = 0; i < m; ++i) impose_measurement(ctx, obs, B, ws.states, i, ws.results[i]);
+  for (int i = 0; i < m; ++i) impose_measurement(dt, obs, B, ws.states, i, ws.results[i]);
   relaxed_intersect(B, m - obs.q, ws.results);
 }
 
-box relaxed_paving(run_context& ctx, const observer& obs, const box& B0, int budget,
+box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
                    paving_report* report) {
-  repere& frame = ctx.frame(set_inversion_pane);
+  repere& frame = run.frame(set_inversion_pane);
   std::deque<box> pending{B0};
   std::vector<box> final_boxes;
   window_workspace ws;
@@ -116,7 +112,7 @@ box relaxed_paving(run_context& ctx, const observer& obs, const box& B0, int bud
     box before;
     do {
       before = b;
-      contract_window(ctx, obs, b, ws);
+      contract_window(run.dt, obs, b, ws);
     } while (!is_empty(b) && !(distance(before, b) < 0.1));
     if (is_empty(b)) continue;
     if (done.bisections > budget) {

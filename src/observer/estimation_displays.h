@@ -3,16 +3,17 @@
 // with the beams predicted from them).
 #pragma once
 
+#include "display/repere.h"
 #include "observer/observer.h"
+#include "vehicle/scene_drawing.h"
 
 namespace psse {
 
-struct run_context;
-
-void draw_diagram(run_context& ctx, const observer& obs);
+void draw_diagram(repere& frame, const observer& obs);
 
 // Slides the traces, appends this step's centre and predicted range, and
-// draws them.
-void draw_tube(run_context& ctx, observer& obs, double cx, double cy, double ctheta, double alpha);
+// draws them over the scene.
+void draw_tube(repere& frame, const scene& world, observer& obs, double cx, double cy,
+               double ctheta, double alpha);
 
 }  // namespace psse

@@ -1,4 +1,4 @@
-#include "display/estimation_displays.h"
+#include "observer/estimation_displays.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/run_context.h"
+#include "vehicle/test_run.h"
 #include "estimation/test_basins.h"
 #include "interval/interval.h"
 
@@ -21,8 +21,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // Whether a pixel within one of the world point's pixel has colour c: lines
 // are rasterised by the toolkit, so a point of a slanted beam may land one
 // pixel off.
-bool near(const run_context& ctx, pane_id id, double x, double y, color c) {
-  const repere& frame = ctx.frames[id];
+bool near(const test_support::test_run& ctx, pane_id id, double x, double y, color c) {
+  const repere& frame = ctx.state.frames[id];
   const std::optional<pixel> p = frame.to_pixel(x, y);
   if (!p) return false;
   const QImage& image = ctx.panes[id].image();
@@ -35,12 +35,12 @@ bool near(const run_context& ctx, pane_id id, double x, double y, color c) {
   return false;
 }
 
-bool blank_near(const run_context& ctx, pane_id id, double x, double y) {
+bool blank_near(const test_support::test_run& ctx, pane_id id, double x, double y) {
   return !near(ctx, id, x, y, clBlack) && !near(ctx, id, x, y, clGray) &&
          !near(ctx, id, x, y, clBlue) && !near(ctx, id, x, y, clRed);
 }
 
-void paint_red(run_context& ctx, pane_id id) {
+void paint_red(test_support::test_run& ctx, pane_id id) {
   pane& p = ctx.panes[id];
   p.canvas().brush_color = clRed;
   p.canvas().pen_color = clRed;
@@ -59,14 +59,14 @@ class EstimationDisplays : public ::testing::Test {
     obs.map = square_basin();
   }
 
-  run_context ctx;
+  test_support::test_run ctx;
   observer obs;
 };
 
 TEST_F(EstimationDisplays, TracesSlideBeforeAppendingAndKeepOneMoreThanTheWindow) {
   const std::vector<std::size_t> sizes = {1, 2, 3, 4, 4};
   for (int i = 0; i < 5; ++i) {
-    draw_tube(ctx, obs, 1 + i, 5, 0.1 * i, 0.5 * i);
+    draw_tube(ctx.frame(tube_pane), ctx.world(), obs, 1 + i, 5, 0.1 * i, 0.5 * i);
     EXPECT_EQ(obs.trace_x.size(), sizes[i]);
   }
   EXPECT_EQ(obs.trace_x, (std::deque<double>{2, 3, 4, 5}));
@@ -93,7 +93,7 @@ TEST_F(EstimationDisplays, PredictedRangeIsTheNearestObstacleOfTheObserversMap) 
       {0, -half_pi, 4},         // the wall y = 0
   };
   for (const beam_case& c : cases) {
-    draw_tube(ctx, obs, 3, 4, c.ctheta, c.alpha);
+    draw_tube(ctx.frame(tube_pane), ctx.world(), obs, 3, 4, c.ctheta, c.alpha);
     EXPECT_NEAR(obs.trace_range.back(), c.range, 1e-12) << c.ctheta << " " << c.alpha;
   }
 }
@@ -101,7 +101,7 @@ TEST_F(EstimationDisplays, PredictedRangeIsTheNearestObstacleOfTheObserversMap) 
 // The vehicle's walls are drawn, but the beams know only the observer's.
 TEST_F(EstimationDisplays, BeamMeetingNothingIsUnboundedAndNotDrawn) {
   obs.map = basin_map();
-  draw_tube(ctx, obs, 5, 5, 0, half_pi);
+  draw_tube(ctx.frame(tube_pane), ctx.world(), obs, 5, 5, 0, half_pi);
   EXPECT_EQ(obs.trace_range.back(), inf);
   EXPECT_TRUE(near(ctx, tube_pane, 5, 5, clBlack));  // the hull bar
   EXPECT_TRUE(blank_near(ctx, tube_pane, 5, 7.5));
@@ -112,7 +112,7 @@ TEST_F(EstimationDisplays, BeamMeetingNothingIsUnboundedAndNotDrawn) {
 // y = 10: the oldest mark is gone, the other four show hull and beam.
 TEST_F(EstimationDisplays, TubeShowsTheLastMarksOverTheVehiclesMap) {
   paint_red(ctx, tube_pane);
-  for (double x : {1.0, 3.0, 5.0, 7.0, 9.0}) draw_tube(ctx, obs, x, 5, 0, half_pi);
+  for (double x : {1.0, 3.0, 5.0, 7.0, 9.0}) draw_tube(ctx.frame(tube_pane), ctx.world(), obs, x, 5, 0, half_pi);
   EXPECT_TRUE(blank_near(ctx, tube_pane, 1, 5));
   EXPECT_TRUE(blank_near(ctx, tube_pane, 1, 7.5));
   for (double x : {3.0, 5.0, 7.0, 9.0}) {
@@ -136,7 +136,7 @@ TEST_F(EstimationDisplays, DiagramShowsWindowBoundsAndEarlierPredictions) {
     obs.trace_range.push_back(3.5);
   }
   paint_red(ctx, diagram_pane);
-  draw_diagram(ctx, obs);
+  draw_diagram(ctx.frame(diagram_pane), obs);
   for (double a : {half_pi, pi, -half_pi}) {
     const double c = std::cos(a), s = std::sin(a);
     EXPECT_TRUE(near(ctx, diagram_pane, 2 * c, 2 * s, clGray)) << a;  // up to R.inf
@@ -156,7 +156,7 @@ TEST_F(EstimationDisplays, DiagramSkipsUnboundedBeams) {
   obs.window_range.push_back(interval(inf, inf));
   obs.trace_alpha.push_back(0);
   obs.trace_range.push_back(inf);
-  draw_diagram(ctx, obs);
+  draw_diagram(ctx.frame(diagram_pane), obs);
   EXPECT_TRUE(near(ctx, diagram_pane, 0, 0, clBlack));  // the hull bar
   EXPECT_TRUE(blank_near(ctx, diagram_pane, 0, 5));
   EXPECT_TRUE(blank_near(ctx, diagram_pane, 5, 0));

@@ -1,4 +1,4 @@
-#include "display/status_report.h"
+#include "observer/status_report.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_context.h"
+#include "vehicle/test_run.h"
 #include "test_locale.h"
 
 namespace psse {
@@ -67,12 +67,12 @@ class StatusReport : public ::testing::Test {
   StatusReport() {
     ctx.panes[curves_pane] = pane(100, 100);
     ctx.frame(curves_pane).setup(ctx.panes[curves_pane], 0, 10, 0, 10);
-    ctx.status.refresh_hook = [this] { shown.push_back(ctx.status.text); };
+    ctx.state.status.refresh_hook = [this] { shown.push_back(ctx.state.status.text); };
   }
 
   QRgb pixel(int x, int y) const { return ctx.panes[curves_pane].image().pixel(x, y); }
 
-  run_context ctx;
+  test_support::test_run ctx;
   std::vector<std::string> shown;  // the memo's text at each refresh
 };
 
@@ -83,13 +83,13 @@ TEST_F(StatusReport, WritesTheWholeTextAndRefreshesTheMemo) {
   o.window_flag = {1, 0, 1, 1};
   o.alpha_bk = 0.5;
   o.bk = 1e-5;
-  ctx.t = 0.1 + 0.2;
-  ctx.status.text = "earlier report";
-  report_status(ctx, o);
+  ctx.state.t = 0.1 + 0.2;
+  ctx.state.status.text = "earlier report";
+  report_status(ctx.state, o);
   const std::string expected =
       "t = 0.3 \r\n m = 10 \r\n q = 2 \r\n Number of outliers = 7 \r\n alpha_bk = 0.5 \r\n bk = "
       "1E-5 \r\n ";
-  EXPECT_EQ(ctx.status.text, expected);
+  EXPECT_EQ(ctx.state.status.text, expected);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), expected);
 }
@@ -100,8 +100,8 @@ TEST_F(StatusReport, CountsOutliersAgainstTheWholeWindow) {
   observer o;
   o.m = 3;
   o.q = 5;
-  report_status(ctx, o);
-  EXPECT_EQ(ctx.status.text,
+  report_status(ctx.state, o);
+  EXPECT_EQ(ctx.state.status.text,
             "t = 0 \r\n m = 3 \r\n q = 5 \r\n Number of outliers = 3 \r\n alpha_bk = 0 \r\n bk = 0 "
             "\r\n ");
 }
@@ -111,8 +111,8 @@ TEST_F(StatusReport, PlotsGenuineCountInBlackAndThresholdInGray) {
   o.m = 5;
   o.q = 2;
   o.window_flag = {1, 1, 0, 1, 1, 1, 1};  // 6 genuine
-  ctx.t = 5;
-  report_status(ctx, o);
+  ctx.state.t = 5;
+  report_status(ctx.state, o);
   // A disc of one pixel's radius covers the four pixels around its centre.
   for (auto [dx, dy] : {std::pair{-1, -1}, {0, 0}}) {
     EXPECT_EQ(pixel(50 + dx, 40 + dy), qRgb(0, 0, 0));        // 6 genuine

@@ -1,10 +1,8 @@
-#include "display/estimation_displays.h"
+#include "observer/estimation_displays.h"
 
 #include <cstddef>
 
-#include "app/run_context.h"
 #include "estimation/range_geometry.h"
-#include "vehicle/auv.h"
 
 namespace psse {
 
@@ -40,8 +38,7 @@ void append_trace_entry(observer& obs, double cx, double cy, double ctheta, doub
 
 }  // namespace
 
-void draw_diagram(run_context& ctx, const observer& obs) {
-  repere& frame = ctx.frame(diagram_pane);
+void draw_diagram(repere& frame, const observer& obs) {
   frame.clear();
   // The vehicle's heading lies along the horizontal axis.
   for (std::size_t i = 0; i < obs.window_range.size(); ++i) {
@@ -58,10 +55,10 @@ void draw_diagram(run_context& ctx, const observer& obs) {
   frame.refresh();
 }
 
-void draw_tube(run_context& ctx, observer& obs, double cx, double cy, double ctheta, double alpha) {
-  repere& frame = ctx.frame(tube_pane);
+void draw_tube(repere& frame, const scene& world, observer& obs, double cx, double cy,
+               double ctheta, double alpha) {
   frame.clear();
-  draw_map(ctx, frame);
+  draw_map(frame, world.map, world.waypoints);
   drop_oldest_trace_entry_if_full(obs);
   const double b = alpha + ctheta;
   append_trace_entry(obs, cx, cy, ctheta, alpha, predicted_range(obs, cx, cy, b));
