@@ -1,0 +1,3 @@
+#pragma once
+#include "interval/interval.h"
+#include "app/run_context.h"

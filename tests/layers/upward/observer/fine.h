@@ -1,0 +1,3 @@
+#pragma once
+#include "vehicle/auv.h"
+#include "observer/observer.h"
