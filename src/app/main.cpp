@@ -52,6 +52,8 @@ int run_command(int argc, char** argv) {
       ->capture_default_str();
   run_cmd->add_option("--trace", trace,
                       "Write a CSV row per simulation step to this file (- for standard output)");
+  run_cmd->footer("The trace's columns, their units and which row each box is compared with: "
+                  "docs/trace.md");
   bool no_draw = false;
   run_cmd->add_flag("--no-draw", no_draw, "Draw nothing: the same numbers, faster, no pictures");
   run_cmd->add_flag("--png", run.png, "Also save each pane as PNG");
