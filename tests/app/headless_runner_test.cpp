@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -152,6 +153,55 @@ TEST_F(HeadlessRunner, EachConfigurationWarningIsPrintedOnceAndStopsNothing) {
     EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
   }
   EXPECT_TRUE(contains(r.out, "Run 2:"));
+}
+
+// What each start's summary counts, against the same start's trace rows:
+// the steps, the estimating ones, those whose paving held the true state,
+// the boxes; then the folder the results are in.
+TEST_F(HeadlessRunner, EachStartsSummaryCountsItsOwnTraceRows) {
+  struct counts {
+    int steps = 0, estimating = 0, holding = 0;
+    long long boxes = 0;
+  };
+  headless_options options = small_run(folder_);
+  options.starts = 2;
+  options.trace = "-";
+  const headless_run r = run(options);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::map<int, counts> from_trace;
+  std::istringstream rows(r.out);
+  std::string line;
+  std::getline(rows, line);  // the header
+  while (std::getline(rows, line)) {
+    std::vector<std::string> field;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) field.push_back(cell);
+    ASSERT_EQ(field.size(), 36u) << line;
+    counts& c = from_trace[std::stoi(field[0])];
+    c.steps = std::stoi(field[1]);
+    if (field[13] == "filling") continue;
+    ++c.estimating;
+    c.holding += field[30] == "1";
+    c.boxes += std::stoll(field[34]);
+  }
+  ASSERT_EQ(from_trace.size(), 2u);
+
+  for (const auto& [start, c] : from_trace) {
+    SCOPED_TRACE("run " + std::to_string(start));
+    const std::string heading = "Run " + std::to_string(start) + ": ";
+    const std::size_t from = r.err.find(heading);
+    ASSERT_NE(from, std::string::npos) << r.err;
+    const std::string summary = r.err.substr(from, r.err.find("wall time", from) - from);
+    EXPECT_TRUE(summary.starts_with(heading + std::to_string(c.steps) + " steps")) << summary;
+    const std::string holding = "true state inside the paving's box: " + std::to_string(c.holding) +
+                                " of " + std::to_string(c.estimating) + " estimating steps";
+    const std::string boxes = "boxes examined by the pavings: " + std::to_string(c.boxes) + " (";
+    EXPECT_EQ(contains(summary, holding), c.estimating > 0) << summary;
+    EXPECT_EQ(contains(summary, boxes), c.estimating > 0) << summary;
+  }
+  const std::string folder = fs::absolute(folder_.path()).lexically_normal().string();
+  EXPECT_TRUE(r.err.ends_with(" s\ninfo.txt is in " + folder + "\n")) << r.err;
 }
 
 // ------------------------------------------------- the command as a process
