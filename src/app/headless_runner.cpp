@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ int waypoints_between(const controller& ctrl, int from, int to) {
 
 int waypoint_count(const controller& ctrl) { return waypoints_between(ctrl, 0, ctrl.nb_entries); }
 
+// Fixed notation through a stream of its own: the summary's stream keeps
+// its default format (a precision left behind made later starts print
+// t = 12 for 11.68).
+std::string fixed_digits(double value, int digits) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(digits) << value;
+  return text.str();
+}
+
 // A progress line on a terminal, rewritten a few times a second.
 class progress_line {
  public:
@@ -60,8 +70,7 @@ class progress_line {
     const auto now = wall_clock::now();
     if (now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
-    err_ << "\rrun " << run << "  step " << r.k << "  t = " << std::fixed << std::setprecision(2)
-         << r.t << std::defaultfloat << "  entry " << r.waypoint << "/" << ctrl.nb_entries << "   "
+    err_ << "\rrun " << run << "  step " << r.k << "  t = " << fixed_digits(r.t, 2) << "  entry " << r.waypoint << "/" << ctrl.nb_entries << "   "
          << std::flush;
   }
   void clear() {
@@ -90,15 +99,13 @@ void print_summary(std::ostream& out, int run, const finished_start& f, const co
       << " entries done)\n";
   if (tally.estimating_steps > 0) {
     out << "  true state inside the paving's box: " << tally.steps_holding_truth << " of "
-        << tally.estimating_steps << " estimating steps (" << std::fixed << std::setprecision(1)
-        << 100.0 * tally.steps_holding_truth / tally.estimating_steps << " %)" << std::defaultfloat
-        << "\n";
-    out << "  boxes examined by the pavings: " << tally.boxes << " (" << std::fixed
-        << std::setprecision(1) << static_cast<double>(tally.boxes) / tally.estimating_steps
-        << " a step)" << std::defaultfloat << "\n";
+        << tally.estimating_steps << " estimating steps ("
+        << fixed_digits(100.0 * tally.steps_holding_truth / tally.estimating_steps, 1) << " %)\n";
+    out << "  boxes examined by the pavings: " << tally.boxes << " ("
+        << fixed_digits(static_cast<double>(tally.boxes) / tally.estimating_steps, 1)
+        << " a step)\n";
   }
-  out << "  wall time: " << std::fixed << std::setprecision(2) << f.seconds << " s"
-      << std::defaultfloat << "\n";
+  out << "  wall time: " << fixed_digits(f.seconds, 2) << " s\n";
 }
 
 // Each warning once, however often the files are read again.

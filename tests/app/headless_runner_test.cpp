@@ -162,6 +162,7 @@ TEST_F(HeadlessRunner, EachStartsSummaryCountsItsOwnTraceRows) {
   struct counts {
     int steps = 0, estimating = 0, holding = 0;
     long long boxes = 0;
+    double t = 0;
   };
   headless_options options = small_run(folder_);
   options.starts = 2;
@@ -180,6 +181,7 @@ TEST_F(HeadlessRunner, EachStartsSummaryCountsItsOwnTraceRows) {
     ASSERT_EQ(field.size(), 36u) << line;
     counts& c = from_trace[std::stoi(field[0])];
     c.steps = std::stoi(field[1]);
+    c.t = std::stod(field[2]);
     if (field[13] == "filling") continue;
     ++c.estimating;
     c.holding += field[30] == "1";
@@ -193,7 +195,12 @@ TEST_F(HeadlessRunner, EachStartsSummaryCountsItsOwnTraceRows) {
     const std::size_t from = r.err.find(heading);
     ASSERT_NE(from, std::string::npos) << r.err;
     const std::string summary = r.err.substr(from, r.err.find("wall time", from) - from);
-    EXPECT_TRUE(summary.starts_with(heading + std::to_string(c.steps) + " steps")) << summary;
+    // t in the stream's default six digits, in every start's summary.
+    std::ostringstream t;
+    t << c.t;
+    EXPECT_TRUE(summary.starts_with(heading + std::to_string(c.steps) + " steps, t = " + t.str() +
+                                    " s"))
+        << summary;
     const std::string holding = "true state inside the paving's box: " + std::to_string(c.holding) +
                                 " of " + std::to_string(c.estimating) + " estimating steps";
     const std::string boxes = "boxes examined by the pavings: " + std::to_string(c.boxes) + " (";
