@@ -88,8 +88,8 @@ start_result experiment::start(const start_options& options) {
   auv fresh_vehicle(folders_.config, ctx_.rng);
 
   ctx_.state.t = 0.0;
-  ctx_.state.dt = 0.01;
-  ctx_.state.p_inlier = 0.5;
+  ctx_.state.dt = run_dt;
+  ctx_.state.p_inlier = run_p_inlier;
   // The frames follow the vehicle held now, the one the previous run left;
   // a window that never had one uses the new one.
   set_up_frames(vehicle_built_ ? ctx_.vehicle : fresh_vehicle);

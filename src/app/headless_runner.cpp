@@ -45,7 +45,7 @@ struct run_tally {
 
 int waypoints_between(const controller& ctrl, int from, int to) {
   int n = 0;
-  for (int i = from; i < to && i < ctrl.nb_entries; ++i) n += ctrl.kind[i] == 'g';
+  for (int i = from; i < to && i < ctrl.nb_entries; ++i) n += ctrl.kind[i] == entry_kind::waypoint;
   return n;
 }
 

@@ -211,6 +211,16 @@ TEST_F(HeadlessRunner, EachStartsSummaryCountsItsOwnTraceRows) {
   EXPECT_TRUE(r.err.ends_with(" s\ninfo.txt is in " + folder + "\n")) << r.err;
 }
 
+TEST_F(HeadlessRunner, SummaryCountsOnlyTheGEntriesAsWaypoints) {
+  // The x entry is steered to like a waypoint, but it is none.
+  folder_.write_small(3, 1, "g 6 3 0.7\nx 2 2 0.7\nu 0 0 0.05\ng 3 6 0.7\n", 4);
+  const headless_run r = run(small_run(folder_));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "waypoints reached: ")) << r.out;
+  EXPECT_TRUE(contains(r.out, " (of 2, ")) << r.out;
+  EXPECT_TRUE(contains(r.out, "/4 entries done)")) << r.out;
+}
+
 // ------------------------------------------------- the command as a process
 
 struct process_result {
