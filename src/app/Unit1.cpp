@@ -68,7 +68,7 @@ QString joined(const std::vector<std::string>& lines, const char* separator) {
 
 // A caption over a widget, both kept at the top of their place; the
 // caption is as wide as the widget and cut there.
-QVBoxLayout* captioned(const char* caption, QWidget* shown) {
+QLayout* captioned(const char* caption, QWidget* shown) {
   auto* label = new QLabel(QString::fromUtf8(caption));
   label->setFixedSize(shown->width(), caption_height);
   auto* column = new QVBoxLayout;
@@ -113,10 +113,23 @@ QWidget* TForm1::build_layout() {
     images[i] = new pane_view(ctx_.panes[i], content);
     images[i]->setObjectName(pane_layout[i].control);
   }
-  const auto captioned_pane = [this](pane_id id) {
-    return captioned(pane_layout[id].caption, images[id]);
-  };
+  QHBoxLayout* scenes = row(between_scenes);
+  for (pane_id id : scene_row) scenes->addLayout(captioned_pane(id));
 
+  auto* page = new QVBoxLayout(content);
+  page->setContentsMargins(margin, margin, margin, margin);
+  page->setSpacing(0);
+  page->setSizeConstraint(QLayout::SetFixedSize);
+  page->addLayout(header_row(content));
+  page->addSpacing(below_button);
+  page->addLayout(scenes);
+  page->addSpacing(between_rows);
+  page->addLayout(curves_row(content));
+  show_memo();
+  return content;
+}
+
+QLayout* TForm1::header_row(QWidget* content) {
   Button1 = new QPushButton("Start", content);
   Button1->setObjectName("Button1");
   Button1->setFixedSize(90, 30);
@@ -131,10 +144,10 @@ QWidget* TForm1::build_layout() {
   header->addWidget(Button1);
   header->addWidget(folder);
   header->addStretch();
+  return header;
+}
 
-  QHBoxLayout* scenes = row(between_scenes);
-  for (pane_id id : scene_row) scenes->addLayout(captioned_pane(id));
-
+QLayout* TForm1::curves_row(QWidget* content) {
   auto* times = new QVBoxLayout;
   times->setSpacing(between_time_panes);
   for (pane_id id : time_column) times->addLayout(captioned_pane(id));
@@ -147,18 +160,11 @@ QWidget* TForm1::build_layout() {
   curves->addLayout(captioned_pane(beside_time_column));
   curves->addLayout(captioned("Status", Memo1));
   curves->addStretch();
+  return curves;
+}
 
-  auto* page = new QVBoxLayout(content);
-  page->setContentsMargins(margin, margin, margin, margin);
-  page->setSpacing(0);
-  page->setSizeConstraint(QLayout::SetFixedSize);
-  page->addLayout(header);
-  page->addSpacing(below_button);
-  page->addLayout(scenes);
-  page->addSpacing(between_rows);
-  page->addLayout(curves);
-  show_memo();
-  return content;
+QLayout* TForm1::captioned_pane(pane_id id) const {
+  return captioned(pane_layout[id].caption, images[id]);
 }
 
 void TForm1::connect_refresh_hooks() {

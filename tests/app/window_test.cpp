@@ -176,8 +176,8 @@ TEST(WindowScreenshot, SavesThePictureAndTheRunsFilesInTheOutputFolder) {
   scenario_folder config, out;
   config.copy_bundled();
   const std::filesystem::path shot = out.path() / "window.png";
-  const command_result r = run_command({"--dir", qpath(config.path()), "--out", qpath(out.path()),
-                                        "--screenshot", qpath(shot)});
+  const command_result r = run_command(
+      {"--dir", qpath(config.path()), "--out", qpath(out.path()), "--screenshot", qpath(shot)});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(QImage(qpath(shot), "PNG").isNull());
   EXPECT_TRUE(all_bitmaps_in(out.path()));
