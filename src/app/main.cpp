@@ -30,11 +30,15 @@ int run_command(int argc, char** argv) {
       "Without a subcommand, opens the window on the folder given by --dir."};
   app.require_subcommand(0, 1);
 
-  std::string window_dir = ".", screenshot;
+  std::string window_dir = ".", window_out, screenshot;
   app.add_option("--dir", window_dir, "Folder holding auv.txt, controller.txt, observer.txt")
       ->check(CLI::ExistingDirectory);
+  // Hidden: for pictures of the window (scripts/screenshot.sh), whose
+  // run's files are not wanted beside the configuration.
   app.add_option("--screenshot", screenshot,
                  "Press Start, save a PNG of the window when the run ends, and quit")
+      ->group("");
+  app.add_option("--out", window_out, "Folder for info.txt and the bitmaps (default: --dir)")
       ->group("");
 
   psse::headless_options run;
@@ -67,6 +71,7 @@ int run_command(int argc, char** argv) {
   if (!*run_cmd) {
     psse::window_options window;
     window.dir = window_dir;
+    if (!window_out.empty()) window.out = window_out;
     if (!screenshot.empty()) window.screenshot = screenshot;
     return psse::open_window(argc, argv, window);
   }

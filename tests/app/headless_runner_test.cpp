@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -275,6 +276,24 @@ TEST_F(Command, CtrlCStopsTheRunSavesNothingAndExits130) {
   EXPECT_EQ(r.exit_status, 130) << r.err;
   EXPECT_TRUE(contains(r.err, "stopped by Ctrl-C")) << r.err;
   EXPECT_TRUE(fs::is_empty(out));  // no log, no picture, no trace, no temporary
+}
+
+// Outside a desktop session there is no XDG_RUNTIME_DIR; a toolkit object
+// that looks for it says so on standard error, on every run.
+TEST_F(Command, RunDrawingAndSavingPrintsNothingOnStandardError) {
+  folder_.copy_bundled();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = runtime != nullptr ? runtime : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const pid_t pid = spawn({"run", "--dir", folder_.path().string(), "--out",
+                           (folder_.path() / "out").string(), "--max-steps", "200", "--png"});
+  if (runtime != nullptr) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  ASSERT_GT(pid, 0);
+  const process_result r = wait_for(pid);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_FALSE(contains(r.err, "QStandardPaths")) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::exists(folder_.path() / "out" / "Rsivia.png"));
 }
 
 TEST_F(Command, CountsOutOfRangeSayWhatIsAllowed) {
