@@ -129,16 +129,24 @@ QWidget* TForm1::build_layout() {
   return content;
 }
 
+// The folder as it was given (examples/basin), or in full where that says
+// little (".").
+std::string TForm1::shown_folder() const {
+  const std::filesystem::path& given = experiment_.folders().config;
+  std::filesystem::path shown = given.lexically_normal();
+  if (given.is_absolute() || shown == ".") shown = std::filesystem::absolute(given).lexically_normal();
+  // No trailing separator, as "./" and "/tmp/x/." normalise to.
+  if (shown.filename().empty() && shown.has_relative_path()) shown = shown.parent_path();
+  return shown.string();
+}
+
 QLayout* TForm1::header_row(QWidget* content) {
   Button1 = new QPushButton("Start", content);
   Button1->setObjectName("Button1");
   Button1->setFixedSize(90, 30);
   QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  auto* folder = new QLabel(
-      QString("Configuration: %1")
-          .arg(QString::fromStdString(
-              std::filesystem::absolute(experiment_.folders().config).lexically_normal().string())),
-      content);
+  auto* folder =
+      new QLabel(QString("Configuration: %1").arg(QString::fromStdString(shown_folder())), content);
   folder->setFixedHeight(30);
   QHBoxLayout* header = row(beside_button);
   header->addWidget(Button1);

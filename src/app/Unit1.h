@@ -61,6 +61,7 @@ class TForm1 : public QMainWindow {
   // The window's content, laid out from the panes' sizes.
   QWidget* build_layout();
   QLayout* header_row(QWidget* content);
+  std::string shown_folder() const;
   QLayout* curves_row(QWidget* content);
   QLayout* captioned_pane(pane_id id) const;
   void connect_refresh_hooks();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -68,6 +69,35 @@ TEST(Window, OpensWithTitleButtonAndMemo) {
   EXPECT_EQ(w.form.findChild<QPlainTextEdit*>("Memo1"), w.form.Memo1);
   EXPECT_TRUE(w.errors.isEmpty());
   EXPECT_EQ(w.form.status_line(), "");
+}
+
+// The folder shows as it was given; "." in full, which says more.
+TEST(Window, ShowsTheConfigurationFolderAsGiven) {
+  scenario_folder folder;
+  folder.write_small(6, 2, "g 5 5 0.7\n", 1);
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::filesystem::path relative = std::filesystem::relative(folder.path(), here);
+  for (const auto& [given, shown] :
+       {std::pair{relative, relative.string()},
+        std::pair{folder.path(), folder.path().string()}}) {
+    window_under_test w(given);
+    bool found = false;
+    for (const QLabel* label : w.form.findChildren<QLabel*>()) {
+      found = found || label->text() == QString::fromStdString("Configuration: " + shown);
+    }
+    EXPECT_TRUE(found) << given;
+  }
+  std::filesystem::current_path(folder.path());
+  {
+    window_under_test w(".");
+    bool found = false;
+    for (const QLabel* label : w.form.findChildren<QLabel*>()) {
+      found = found || label->text() == QString::fromStdString("Configuration: " +
+                                                                 folder.path().string());
+    }
+    EXPECT_TRUE(found);
+  }
+  std::filesystem::current_path(here);
 }
 
 TEST(Window, ConfigurationWarningsShowInTheMemoAndTheStatusLineAndStopNothing) {
