@@ -21,6 +21,7 @@
 #include "estimation/range_geometry.h"
 #include "interval/interval.h"
 #include "test_folder.h"
+#include "test_text.h"
 #include "vehicle/test_run.h"
 
 namespace psse {
@@ -29,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using lines = std::vector<std::string>;
+using test_support::join;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double noise_bound = 0.5 * 0.001;
@@ -43,12 +45,6 @@ const lines reference = {
     "1",     // 5 nb_circles
     "5 7 1", "0 0 10 0", "10 0 10 10", "10 10 0 10", "0 10 0 0",
 };
-
-std::string join(const lines& l) {
-  std::string text;
-  for (const std::string& s : l) text += s + "\n";
-  return text;
-}
 
 lines with(int k, const std::string& text) {
   lines l = reference;
