@@ -19,17 +19,15 @@
 
 #include "app/scenario_folder.h"
 #include "app/trace_csv.h"
+#include "test_text.h"
 
 namespace psse {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::contains;
 using test_support::read_file;
 using test_support::scenario_folder;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 struct headless_run {
   int status = -1;

@@ -260,7 +260,8 @@ TEST(Window, ClosingDuringARunStopsItAndSavesNothing) {
   QTimer::singleShot(200, &w.form, [&] { w.form.close(); });
   w.click_start();
   EXPECT_EQ(w.form.last_result().run.reason, run_end::cancelled);
-  EXPECT_LT(w.form.last_result().run.k, 1168);
+  // A whole run ends when the controller has reached its last waypoint.
+  EXPECT_FALSE(w.form.context().ctrl.finished());
   EXPECT_TRUE(none_of_the_bitmaps_in(folder.path()));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "info.txt"));
 }

@@ -16,15 +16,14 @@
 
 #include "test_folder.h"
 #include "test_locale.h"
+#include "test_text.h"
 
 namespace psse {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test_support::contains;
 
 // Turns every LF into CR LF.
 std::string crlf(const std::string& text) {

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "display/pane_checks.h"
+
 namespace psse {
 namespace {
 
-QRgb rgb_of(color c) { return qRgb(c.red, c.green, c.blue); }
+using test_support::painted;
+using test_support::rgb_of;
 
 // The picture as text: '.' white, 'P' the pen colour, 'B' the brush colour.
 std::vector<std::string> picture(const pane& p) {
@@ -31,8 +34,6 @@ std::vector<std::string> picture(const pane& p) {
   }
   return rows;
 }
-
-bool painted(const pane& p, int x, int y) { return p.image().pixel(x, y) != rgb_of(clWhite); }
 
 pane pane_with_colours(int width, int height) {
   pane p(width, height);

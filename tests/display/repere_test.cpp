@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/pane.h"
+#include "display/pane_checks.h"
 #include "interval/box.h"
 #include "interval/interval.h"
 
@@ -17,9 +18,9 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-QRgb rgb_of(color c) { return qRgb(c.red, c.green, c.blue); }
+using test_support::painted;
+using test_support::rgb_of;
 
-bool painted(const pane& p, int x, int y) { return p.image().pixel(x, y) != rgb_of(clWhite); }
 bool has_color(const pane& p, int x, int y, color c) { return p.image().pixel(x, y) == rgb_of(c); }
 
 int painted_count(const pane& p) {

@@ -7,9 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "vehicle/test_run.h"
+#include "display/pane_checks.h"
 #include "estimation/test_basins.h"
 #include "interval/interval.h"
+#include "vehicle/test_run.h"
 
 namespace psse {
 namespace {
@@ -18,21 +19,8 @@ using psse::test_support::square_basin;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// Whether a pixel within one of the world point's pixel has colour c: lines
-// are rasterised by the toolkit, so a point of a slanted beam may land one
-// pixel off.
 bool near(const test_support::test_run& ctx, pane_id id, double x, double y, color c) {
-  const repere& frame = ctx.state.frames[id];
-  const std::optional<pixel> p = frame.to_pixel(x, y);
-  if (!p) return false;
-  const QImage& image = ctx.panes[id].image();
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int px = p->x + dx, py = p->y + dy;
-      if (image.valid(px, py) && image.pixel(px, py) == qRgb(c.red, c.green, c.blue)) return true;
-    }
-  }
-  return false;
+  return test_support::color_near(ctx.state.frames[id], x, y, c);
 }
 
 bool blank_near(const test_support::test_run& ctx, pane_id id, double x, double y) {

@@ -14,6 +14,7 @@
 #include "interval/interval.h"
 #include "observer/observer.h"
 #include "test_folder.h"
+#include "test_text.h"
 
 namespace psse {
 namespace {
@@ -22,9 +23,8 @@ namespace fs = std::filesystem;
 
 using lines = std::vector<std::string>;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test_support::contains;
+using test_support::join;
 
 // The 17 value lines, two circles and three walls. Every number is distinct,
 // so that a value stored in the wrong field shows.
@@ -50,12 +50,6 @@ const lines reference = {
 };
 constexpr int first_circle = 18;
 constexpr int first_wall = 20;
-
-std::string join(const lines& l) {
-  std::string text;
-  for (const std::string& s : l) text += s + "\n";
-  return text;
-}
 
 // The reference with value line k (from 1) replaced.
 lines with(int k, const std::string& text) {

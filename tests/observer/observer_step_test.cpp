@@ -5,17 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "vehicle/test_run.h"
+#include "display/pane_checks.h"
 #include "estimation/range_geometry.h"
 #include "estimation/test_basins.h"
 #include "interval/box.h"
 #include "interval/interval.h"
+#include "interval/interval_checks.h"
+#include "observer/confidence.h"
 #include "observer/observer.h"
+#include "observer/status_report.h"
+#include "vehicle/test_run.h"
 
 namespace psse {
 namespace {
 
-using psse::test_support::square_basin;
+using test_support::color_near;
+using test_support::holds;
+using test_support::square_basin;
 
 // The model error added to each side of every component at a step.
 constexpr double model_error = 0.01 * 0.0001;
@@ -29,32 +35,8 @@ box state_box(interval x, interval y, interval theta, interval v) {
   return B;
 }
 
-bool holds(const box& B, double x, double y, double theta, double v) {
-  if (B.dim() != 4 || is_empty(B)) return false;
-  const double values[] = {x, y, theta, v};
-  for (int i = 1; i <= 4; ++i) {
-    if (!(B[i].inf <= values[i - 1] && values[i - 1] <= B[i].sup)) return false;
-  }
-  return true;
-}
-
 bool within(const interval& inner, const interval& outer) {
   return !inner.empty && outer.inf <= inner.inf && inner.sup <= outer.sup;
-}
-
-bool near_color(const test_support::test_run& ctx, pane_id id, double x, double y, color c) {
-  const std::optional<pixel> p = ctx.state.frames[id].to_pixel(x, y);
-  if (!p) return false;
-  const QImage& image = ctx.panes[id].image();
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      if (image.valid(p->x + dx, p->y + dy) &&
-          image.pixel(p->x + dx, p->y + dy) == qRgb(c.red, c.green, c.blue)) {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 // The frames a run sets up over the eleven panes.
@@ -148,12 +130,12 @@ TEST_F(ObserverStep, WindowFillsThenSlidesOneEntryAStep) {
   const step_outcome third = startup(2);
   EXPECT_EQ(third.status, estimate_status::ok);
   EXPECT_GT(third.boxes_taken, 0);
-  EXPECT_TRUE(holds(third.paving, x, y, theta, 0));
+  EXPECT_TRUE(holds(third.paving, {x, y, theta, 0}));
   EXPECT_EQ(outliers_line(), "Number of outliers = 0");
 
   const step_outcome fourth = startup(3);
   EXPECT_EQ(fourth.status, estimate_status::ok);
-  EXPECT_TRUE(holds(fourth.paving, x, y, theta, 0));
+  EXPECT_TRUE(holds(fourth.paving, {x, y, theta, 0}));
   EXPECT_EQ(o.window_alpha, (std::deque<double>{alpha(1), alpha(2), alpha(3)}));
   EXPECT_EQ(o.window_range,
             (std::deque<interval>{genuine_range(1), genuine_range(2), genuine_range(3)}));
@@ -188,15 +170,15 @@ TEST_F(ObserverStep, EstimatingStepDrawsTubeSquareAndTimeBars) {
   ASSERT_EQ(out.status, estimate_status::ok);
   const box& P = out.paving;
   const double cx = center(P[1]), cy = center(P[2]);
-  EXPECT_TRUE(near_color(ctx, plane_pane, cx, cy, clGray));
-  EXPECT_TRUE(near_color(ctx, plane_pane, 5, 0, clBlue));  // the map
-  EXPECT_TRUE(near_color(ctx, tube_pane, cx, cy, clBlack));
+  EXPECT_TRUE(color_near(ctx.frame(plane_pane), cx, cy, clGray));
+  EXPECT_TRUE(color_near(ctx.frame(plane_pane), 5, 0, clBlue));  // the map
+  EXPECT_TRUE(color_near(ctx.frame(tube_pane), cx, cy, clBlack));
   const pane_id time_panes[] = {x_pane, y_pane, heading_pane, speed_pane};
   for (int i = 1; i <= 4; ++i) {
-    EXPECT_TRUE(near_color(ctx, time_panes[i - 1], ctx.state.t, center(P[i]), clGray)) << i;
+    EXPECT_TRUE(color_near(ctx.frame(time_panes[i - 1]), ctx.state.t, center(P[i]), clGray)) << i;
   }
-  EXPECT_TRUE(near_color(ctx, diagram_pane, 0, 0, clBlack));
-  EXPECT_FALSE(near_color(ctx, set_inversion_pane, 9, 9, clPurple));
+  EXPECT_TRUE(color_near(ctx.frame(diagram_pane), 0, 0, clBlack));
+  EXPECT_FALSE(color_near(ctx.frame(set_inversion_pane), 9, 9, clPurple));
 }
 
 // A reading longer than the basin's diagonal, with no outlier tolerated:
@@ -216,8 +198,8 @@ TEST_F(ObserverStep, EmptyPavingDrawsThePurpleBoundsAndNothingOfTheEstimate) {
   EXPECT_EQ(out.paving.dim(), 0);
   EXPECT_EQ(o.estimate.dim(), 0);  // left empty, not predicted
   EXPECT_EQ(o.trace_x, traces_before);
-  EXPECT_TRUE(near_color(ctx, set_inversion_pane, 9, 9, clPurple));
-  EXPECT_TRUE(near_color(ctx, set_inversion_pane, 1, 1, clPurple));
+  EXPECT_TRUE(color_near(ctx.frame(set_inversion_pane), 9, 9, clPurple));
+  EXPECT_TRUE(color_near(ctx.frame(set_inversion_pane), 1, 1, clPurple));
   for (std::size_t k = 0; k < before.size(); ++k) {
     EXPECT_EQ(ctx.panes[untouched[k]].image(), before[k]) << k;
   }
@@ -243,7 +225,7 @@ TEST_F(ObserverStep, EstimatingFromAnEmptyEstimateKeepsItEmpty) {
       const step_outcome out = startup(i);
       EXPECT_EQ(out.status, estimate_status::empty) << start.dim();
       EXPECT_EQ(o.estimate.dim(), 0);
-      EXPECT_TRUE(near_color(ctx, set_inversion_pane, 9, 9, clPurple));
+      EXPECT_TRUE(color_near(ctx.frame(set_inversion_pane), 9, 9, clPurple));
     }
   }
 }
@@ -255,9 +237,14 @@ TEST_F(ObserverStep, FirstReportOfARunShowsTheConstructionFigures) {
   EXPECT_EQ(ctx.state.status.text,
             "t = 0.01 \r\n m = 10 \r\n q = 2 \r\n Number of outliers = 9 \r\n alpha_bk = 0 \r\n "
             "bk = 0 \r\n ");
-  // Set after the report, the same at every start-up step.
-  EXPECT_NEAR(o.bk, 0.09359823478690199, 1e-14);
-  EXPECT_NEAR(o.alpha_bk, 0.7890904108961849, 1e-14);
+  // Set after the report, the same at every start-up step: the figures of
+  // the window's m and q.
+  observer figures;
+  figures.m = 10;
+  figures.q = 2;
+  compute_confidence(figures, ctx.state.p_inlier);
+  EXPECT_EQ(o.bk, figures.bk);
+  EXPECT_EQ(o.alpha_bk, figures.alpha_bk);
   const double bk = o.bk;
   startup(1);
   EXPECT_EQ(o.bk, bk);
@@ -265,10 +252,9 @@ TEST_F(ObserverStep, FirstReportOfARunShowsTheConstructionFigures) {
   // The tracking step decays first, so its report shows the product.
   tracking(2);
   EXPECT_EQ(o.bk, bk * o.alpha_bk);
-  EXPECT_NE(ctx.state.status.text.find(" \r\n alpha_bk = 0.789090410896185 \r\n bk = 0.0738574695471541 "
-                                 "\r\n "),
-            std::string::npos)
-      << ctx.state.status.text;
+  const std::string shown =
+      " \r\n alpha_bk = " + format_real(o.alpha_bk) + " \r\n bk = " + format_real(o.bk) + " \r\n ";
+  EXPECT_NE(ctx.state.status.text.find(shown), std::string::npos) << ctx.state.status.text;
 }
 
 // A budget of -1 allows no bisection: the paving takes its start box only.

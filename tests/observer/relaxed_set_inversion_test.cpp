@@ -2,19 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
-#include "estimation/geometric_contractors.h"
 #include "estimation/range_geometry.h"
 #include "estimation/test_basins.h"
-#include "interval/contractors.h"
+#include "interval/interval_checks.h"
 #include "vehicle/test_run.h"
 
 namespace psse {
 namespace {
 
-using psse::test_support::square_basin;
+using test_support::holds;
+using test_support::holds_up_to_rounding;
+using test_support::inside;
+using test_support::square_basin;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 // A vehicle standing still at a known pose in the 10 x 10 square basin,
 // whose sonar has swept m directions; some readings are replaced by wrong
@@ -59,20 +65,76 @@ box start_box(const standing_vehicle& truth) {
   return B;
 }
 
-bool holds(const box& B, const standing_vehicle& s) {
-  const double values[] = {s.x, s.y, s.theta, s.v};
+bool holds(const box& B, const standing_vehicle& s) { return holds(B, {s.x, s.y, s.theta, s.v}); }
+
+// The readings of the window that a standing vehicle at (x, y, theta)
+// agrees with. With zero controls and zero speed the model keeps it where
+// it is through the whole window, so reading i is genuine for it when the
+// range along theta + alpha_i lies in the reading's interval (strictly
+// inside: the intervals carry no outward rounding).
+int agreeing_readings(const observer& o, double x, double y, double theta) {
+  int agreeing = 0;
+  for (int i = 0; i < o.m; ++i) {
+    const double d = ray_range_to_walls(x, y, theta + o.window_alpha[i], o.map.wall_x1,
+                                        o.map.wall_y1, o.map.wall_x2, o.map.wall_y2);
+    agreeing += o.window_range[i].inf < d && d < o.window_range[i].sup;
+  }
+  return agreeing;
+}
+
+// Bounds may land a few ulps of the basin's size inside the exact ones.
+bool holds_nearly(const box& B, const double (&state)[4]) {
   if (B.dim() != 4 || is_empty(B)) return false;
-  for (int i = 1; i <= 4; ++i) {
-    if (!(B[i].inf <= values[i - 1] && values[i - 1] <= B[i].sup)) return false;
+  for (int c = 0; c < 4; ++c) {
+    if (!holds_up_to_rounding(B[c + 1], state[c], 10)) return false;
   }
   return true;
 }
 
-bool inside(const box& inner, const box& outer) {
-  for (int i = 1; i <= outer.dim(); ++i) {
-    if (inner[i].inf < outer[i].inf || inner[i].sup > outer[i].sup) return false;
+// n + 1 points from I.inf to I.sup, both ends included.
+int grid_intervals(const interval& I, double step) {
+  return std::max(1, static_cast<int>(std::lround((I.sup - I.inf) / step)));
+}
+double grid_point(const interval& I, int i, int n) { return I.inf + (I.sup - I.inf) * i / n; }
+
+struct grid_steps {
+  double xy;
+  double theta;
+};
+
+// The standing states on a grid over B's x, y and heading that agree with
+// at least m - q readings: how many, their hull, and how many of them the
+// box `contracted` lost. Contractors may only remove states that no
+// admissible choice of readings allows, so none may be lost.
+struct agreeing_grid {
+  int count = 0;
+  int lost = 0;
+  double lo[3] = {inf, inf, inf};
+  double hi[3] = {-inf, -inf, -inf};
+};
+
+agreeing_grid agreeing_states(const observer& o, const box& B, grid_steps step,
+                              const box& contracted) {
+  agreeing_grid g;
+  const int nx = grid_intervals(B[1], step.xy);
+  const int ny = grid_intervals(B[2], step.xy);
+  const int nt = grid_intervals(B[3], step.theta);
+  for (int i = 0; i <= nx; ++i) {
+    for (int j = 0; j <= ny; ++j) {
+      for (int k = 0; k <= nt; ++k) {
+        const double state[4] = {grid_point(B[1], i, nx), grid_point(B[2], j, ny),
+                                 grid_point(B[3], k, nt), 0};
+        if (agreeing_readings(o, state[0], state[1], state[2]) < o.m - o.q) continue;
+        ++g.count;
+        if (!holds_nearly(contracted, state)) ++g.lost;
+        for (int c = 0; c < 3; ++c) {
+          g.lo[c] = std::min(g.lo[c], state[c]);
+          g.hi[c] = std::max(g.hi[c], state[c]);
+        }
+      }
+    }
   }
-  return true;
+  return g;
 }
 
 class RelaxedSetInversion : public ::testing::Test {
@@ -140,35 +202,76 @@ TEST_F(RelaxedSetInversion, EmptyWindowOrEmptyBoxLeavesTheBoxAsItIs) {
   EXPECT_EQ(nothing.dim(), 0);
 }
 
-// With a single measurement there is no model step: the window contractor
-// is one range contraction at the current time.
-TEST_F(RelaxedSetInversion, SingleMeasurementIsOneRangeContraction) {
-  observer o = window_observer(1, 0, truth);
-  o.window_alpha[0] = 0.25;
-  o.window_range[0] = interval(2.9, 3.1);
-  box B = start_box(truth);
-  B[3] = interval(0.5, 0.9);
-  box expected = B;
-  interval Theta_s = interval(0.25) + expected[3];
-  interval D = o.window_range[0];
-  contract_range(D, expected[1], expected[2], Theta_s, o.map);
-  contract_add_const(Theta_s, 0.25, expected[3], -1);
+// With a single reading the window is one range contraction at the
+// current time: it keeps every state of the box that the reading allows,
+// removes what lies far from them, leaves the speed alone (a range says
+// nothing of it), and reads neither the controls, nor the model, nor dt.
+TEST_F(RelaxedSetInversion, SingleMeasurementKeepsTheStatesItAllowsAndLittleElse) {
+  const struct {
+    const char* name;
+    interval x, y, theta;
+    grid_steps step;
+  } cases[] = {
+      // Beams between 0.75 and 1.15 rad: an L of states 3 from the top or
+      // the right wall.
+      {"the whole basin", interval(0, 10), interval(0, 10), interval(0.5, 0.9), {0.05, 0.05}},
+      // 2.9 to 3.1 below the top wall: only steep beams meet it that far.
+      {"a heading to find", interval(5, 5.5), interval(6.9, 7.1), interval(0, 2), {0.02, 0.01}},
+  };
+  for (const auto& c : cases) {
+    const grid_steps& step = c.step;
+    SCOPED_TRACE(c.name);
+    observer o = window_observer(1, 0, truth);
+    o.window_alpha[0] = 0.25;
+    o.window_range[0] = interval(2.9, 3.1);
+    box start = start_box(truth);
+    start[1] = c.x;
+    start[2] = c.y;
+    start[3] = c.theta;
+    box B = start;
+    contract_window(run.dt, o, B);
+    ASSERT_FALSE(is_empty(B));
+    EXPECT_EQ(o.window_range[0], interval(2.9, 3.1));  // the measurement itself is untouched
+    EXPECT_EQ(B[4], start[4]);
 
-  contract_window(run.dt, o, B);
-  EXPECT_EQ(B, expected);
-  EXPECT_EQ(o.window_range[0], interval(2.9, 3.1));  // the measurement itself is untouched
+    const agreeing_grid g = agreeing_states(o, start, step, B);
+    ASSERT_GT(g.count, 100);
+    EXPECT_EQ(g.lost, 0);
+    // Between grid points the states allowed reach at most a step further.
+    for (int k = 0; k < 3; ++k) {
+      const double margin = k < 2 ? step.xy : step.theta;
+      EXPECT_GE(B[k + 1].inf, g.lo[k] - margin) << k;
+      EXPECT_LE(B[k + 1].sup, g.hi[k] + margin) << k;
+    }
+
+    observer other = o;
+    other.window_u1[0] = 0.7;
+    other.window_u2[0] = -0.4;
+    other.p2 = 3;
+    other.p3 = 5;
+    other.p4 = 2;
+    box C = start;
+    contract_window(0.3, other, C);
+    EXPECT_EQ(C, B);
+  }
 }
 
-TEST_F(RelaxedSetInversion, WindowContractionKeepsTheTrueStateAndNeverWidens) {
-  for (int q : {0, 3}) {
+// Against a grid of standing states: those agreeing with at least m - q
+// readings all stay, the true one among them once q covers the wrong
+// readings.
+TEST_F(RelaxedSetInversion, WindowContractionKeepsTheAgreeingStatesAndNeverWidens) {
+  for (int q : {0, 3, 5}) {
+    SCOPED_TRACE(q);
     observer o = window_observer(12, q, truth, {1, 6, 10});
-    box B = start_box(truth);
-    const box before = B;
+    const box before = start_box(truth);
+    box B = before;
     contract_window(run.dt, o, B);
     EXPECT_TRUE(inside(B, before)) << B;
-    if (q > 0) {
+    if (q >= 3) {
       EXPECT_TRUE(holds(B, truth)) << B;
     }
+    const agreeing_grid g = agreeing_states(o, before, {0.1, 0.0005}, B);
+    EXPECT_EQ(g.lost, 0);
   }
   // Three wrong readings and no tolerance: no state agrees with all twelve.
   observer strict = window_observer(12, 0, truth, {1, 6, 10});
@@ -214,15 +317,62 @@ TEST_F(RelaxedSetInversion, BudgetBoundsTheBisections) {
   EXPECT_EQ(report.bisections, 1);
 }
 
-TEST_F(RelaxedSetInversion, NegativeBudgetReturnsTheFixedPointOfTheWindowContractor) {
+// No bisection: the start box, contracted until a pass of the window moves
+// no bound by 0.1, is the only final box.
+TEST_F(RelaxedSetInversion, NegativeBudgetContractsTheStartBoxToAFixedPoint) {
   observer o = window_observer(20, 6, truth, {2, 5, 9, 13, 17, 19});
-  box fixed = start_box(truth);
-  box before;
-  do {
-    before = fixed;
-    contract_window(run.dt, o, fixed);
-  } while (!is_empty(fixed) && !(distance(before, fixed) < 0.1));
-  EXPECT_EQ(relaxed_paving(run, o, start_box(truth), -1), fixed);
+  const box start = start_box(truth);
+  paving_report report;
+  const box result = relaxed_paving(run, o, start, -1, &report);
+  EXPECT_EQ(report.bisections, 0);
+  EXPECT_EQ(report.boxes_taken, 1);
+  EXPECT_EQ(report.final_boxes, 1);
+  ASSERT_TRUE(holds(result, truth)) << result;
+  EXPECT_EQ(agreeing_states(o, start, {0.1, 0.0005}, result).lost, 0);
+
+  // Two passes are not yet a fixed point here, so the paving goes on past
+  // them.
+  box once = start;
+  contract_window(run.dt, o, once);
+  box twice = once;
+  contract_window(run.dt, o, twice);
+  ASSERT_GE(distance(once, twice), 0.1);
+  EXPECT_TRUE(inside(result, twice)) << result;
+  // It stops once a pass moves less than 0.1.
+  box again = result;
+  contract_window(run.dt, o, again);
+  EXPECT_LT(distance(result, again), 0.1);
+}
+
+// The contraction ends with the first pass that moves no bound by 0.1.
+// Starting from the window's fixed point with the heading widened on both
+// sides, the first pass takes back most of the widening and the second a
+// few thousandths, so which pass the paving kept shows.
+TEST_F(RelaxedSetInversion, ContractionEndsWithThePassThatMovesLessThanATenth) {
+  observer o = window_observer(20, 6, truth, {2, 5, 9, 13, 17, 19});
+  const box fixed_point = relaxed_paving(run, o, start_box(truth), -1);
+  ASSERT_TRUE(holds(fixed_point, truth)) << fixed_point;
+  const struct {
+    double widening;
+    int passes;
+  } cases[] = {{0.098, 1}, {0.108, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.widening);
+    box start = fixed_point;
+    start[3] = interval(start[3].inf - c.widening, start[3].sup + c.widening);
+    box once = start;
+    contract_window(run.dt, o, once);
+    box twice = once;
+    contract_window(run.dt, o, twice);
+    // The fixture: the first pass moves the box by a tenth or more only
+    // when widened by 0.108, and the second by well under a tenth but more
+    // than rounding.
+    ASSERT_EQ(distance(start, once) >= 0.1, c.passes == 2);
+    ASSERT_LT(distance(once, twice), 0.1);
+    ASSERT_GT(distance(once, twice), 0.001);
+
+    EXPECT_EQ(relaxed_paving(run, o, start, -1), c.passes == 1 ? once : twice);
+  }
 }
 
 // The estimator's purpose: six wrong readings out of twenty, and the

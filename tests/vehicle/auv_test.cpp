@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -15,11 +16,13 @@
 #include <vector>
 
 #include "config/config_reader.h"
-#include "vehicle/test_run.h"
+#include "display/pane_checks.h"
 #include "display/pane_layout.h"
 #include "estimation/range_geometry.h"
 #include "interval/interval.h"
 #include "test_folder.h"
+#include "test_text.h"
+#include "vehicle/test_run.h"
 
 namespace psse {
 namespace {
@@ -27,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using lines = std::vector<std::string>;
+using test_support::join;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double noise_bound = 0.5 * 0.001;
@@ -41,12 +45,6 @@ const lines reference = {
     "1",     // 5 nb_circles
     "5 7 1", "0 0 10 0", "10 0 10 10", "10 10 0 10", "0 10 0 0",
 };
-
-std::string join(const lines& l) {
-  std::string text;
-  for (const std::string& s : l) text += s + "\n";
-  return text;
-}
 
 lines with(int k, const std::string& text) {
   lines l = reference;
@@ -79,22 +77,6 @@ void expect_same(const sonar_reading& a, const sonar_reading& b) {
   EXPECT_EQ(a.alpha, b.alpha);
   EXPECT_EQ(a.flag, b.flag);
   EXPECT_EQ(a.theta, b.theta);
-}
-
-// What a step must measure, replayed on a copy of the stream.
-struct expected_reading {
-  double d;
-  int flag;
-};
-expected_reading replay(random_generator& hand, double true_range, double p_inlier) {
-  expected_reading e{true_range, 1};
-  const double w = hand.draw() / 32767.0;
-  if (w - 0.02 > p_inlier) {
-    e.flag = 0;
-    e.d = 1 + (10 * hand.draw()) / 32767.0;
-  }
-  e.d = e.d + (hand.draw() / 32767.0 - 0.5) * 0.001;
-  return e;
 }
 
 // Each test reads its "auv.txt" from a fresh folder of its own.
@@ -249,47 +231,119 @@ TEST_F(AuvTest, StepReportsTheStateBeforeIntegration) {
   EXPECT_EQ(second.alpha, alpha_after);
 }
 
-TEST_F(AuvTest, OutlierAndNoiseDrawsFollowTheStream) {
-  // A fixed sonar on a standing vehicle sees the same true range every step.
-  const lines fixed_sonar = with(1, "0");
-  const double true_range = 2 / std::sin(1.0);
+// From state 1 the reference stream begins 346, 130, 10982, 1090, 11656,
+// 7117, 17595, 6415, 22948, 31126, 9004, 14558, ... With p_inlier = 0.5 a
+// step's first draw above 0.52 * 32767 = 17038.8 makes an outlier. Each
+// reading below is worked out from those draws in doubles, in the order
+// the step adds them: a genuine one is the true range plus its noise
+// (r / 32767 - 0.5) * 0.001, an outlier 1 + 10 r' / 32767 plus its noise.
+TEST_F(AuvTest, StepsFromStateOneReadTheReferenceStream) {
+  auv& a = install(ctx_, with(1, "0"));  // a fixed sonar: the same beam every step
+  // Facing the left wall from 2^-30 away: beside so short a range every bit
+  // of the noise shows in the reading.
+  a.x = 0x1p-30;
+  a.theta = pi;
+  const double range =
+      ray_range_to_walls(a.x, a.y, pi, a.map.wall_x1, a.map.wall_y1, a.map.wall_x2, a.map.wall_y2);
+  ASSERT_NEAR(range, 0x1p-30, 1e-15);
+  ctx_.rng.state = 1;
+  ctx_.state.p_inlier = 0.5;
   const struct {
-    const char* name;
+    int flag;
+    double value;  // genuine: the noise; outlier: the reading
+    int draws;     // so far
+  } steps[] = {
+      {1, -0.0004960325937681204, 2},  // 346 genuine, noise from 130
+      {1, -0.00046673482467116307, 4},
+      {1, -0.000282799768059328, 6},
+      {0, 2.9579627216406754, 9},  // 17595 an outlier, 6415 its value, 22948 its noise
+      {0, 3.747830881679739, 12},
+      {1, 0.0001982329783013398, 14},
+      {0, 1.4147168950468458, 17},
+      {0, 7.855637180700095, 20},
+  };
+  int k = 0;
+  for (const auto& expected : steps) {
+    ++k;
+    const sonar_reading r = a.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0, 0);
+    EXPECT_EQ(r.flag, expected.flag) << "step " << k;
+    EXPECT_EQ(r.d, expected.flag == 1 ? range + expected.value : expected.value) << "step " << k;
+    random_generator fresh;
+    for (int i = 0; i < expected.draws; ++i) fresh.draw();
+    EXPECT_EQ(ctx_.rng.state, fresh.state) << "step " << k;
+  }
+}
+
+// Over many steps the readings follow the laws of their draws: an outlier
+// when the first draw exceeds p_inlier + 0.02, its value uniform in
+// [1, 11], and a noise uniform within half a thousandth either side.
+TEST_F(AuvTest, ReadingsOverManyStepsFollowTheLawsOfTheirDraws) {
+  constexpr int steps = 40000;
+  const lines fixed_sonar = with(1, "0");
+  const struct {
     double p_inlier;
-    bool some_outliers;
-    bool some_genuine;
+    double outlier_share;
   } cases[] = {
-      {"half the readings", 0.5, true, true},
-      {"every reading genuine", 1.0, false, true},
-      {"every reading an outlier", -0.03, true, false},
+      {0.5, 0.48},  // not 0.5: the offset shows
+      {0.2, 0.78},
+      {0.9, 0.08},
+      {0.98, 0.0},  // the draw would have to exceed 1
+      {1.0, 0.0},
+      {-0.03, 1.0},  // every draw exceeds -0.01
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.p_inlier);
     auv& a = install(ctx_, fixed_sonar);
     const double range =
         ray_range_to_walls(2, 2, -1, a.map.wall_x1, a.map.wall_y1, a.map.wall_x2, a.map.wall_y2);
-    ASSERT_NEAR(range, true_range, 1e-12);
+    ASSERT_NEAR(range, 2 / std::sin(1.0), 1e-12);
     ctx_.state.p_inlier = c.p_inlier;
     int outliers = 0;
-    int genuine = 0;
-    for (int k = 1; k <= 500; ++k) {
-      random_generator hand = ctx_.rng;
-      const expected_reading e = replay(hand, range, c.p_inlier);
+    double noise_lo = inf, noise_hi = -inf;
+    double value_lo = inf, value_hi = -inf, value_sum = 0;
+    for (int k = 1; k <= steps; ++k) {
+      // Two draws for a genuine reading, three for an outlier.
+      random_generator two = ctx_.rng;
+      two.draw();
+      two.draw();
+      random_generator three = two;
+      three.draw();
       const sonar_reading r = a.step(ctx_.state, ctx_.rng, ctx_.ctrl, 0, 0);
-      ASSERT_EQ(r.flag, e.flag) << "step " << k;
-      ASSERT_EQ(r.d, e.d) << "step " << k;
-      ASSERT_EQ(ctx_.rng.state, hand.state) << "step " << k;
-      if (r.flag == 0) {
-        ++outliers;
-        EXPECT_GE(r.d, 1 - noise_bound);
-        EXPECT_LE(r.d, 11 + noise_bound);
+      ASSERT_EQ(ctx_.rng.state, r.flag == 1 ? two.state : three.state) << "step " << k;
+      if (r.flag == 1) {
+        const double noise = r.d - range;
+        ASSERT_LE(std::fabs(noise), noise_bound + 1e-12) << "step " << k;
+        noise_lo = std::min(noise_lo, noise);
+        noise_hi = std::max(noise_hi, noise);
       } else {
-        ++genuine;
-        EXPECT_NEAR(r.d, true_range, noise_bound + 1e-12);
+        ++outliers;
+        ASSERT_GE(r.d, 1 - noise_bound) << "step " << k;
+        ASSERT_LE(r.d, 11 + noise_bound) << "step " << k;
+        value_lo = std::min(value_lo, r.d);
+        value_hi = std::max(value_hi, r.d);
+        value_sum += r.d;
       }
     }
-    EXPECT_EQ(outliers > 0, c.some_outliers);
-    EXPECT_EQ(genuine > 0, c.some_genuine);
+    // Were the outlier tests independent draws, a share five standard
+    // deviations off would come less than once in a million runs; at
+    // 40000 steps that is 0.0125 for a share of 0.48, closer than the
+    // offset's 0.02.
+    const double share = c.outlier_share;
+    EXPECT_NEAR(static_cast<double>(outliers) / steps, share,
+                5 * std::sqrt(share * (1 - share) / steps));
+    // Of n uniform values, none within the outer 0.5 % of the range at one
+    // end has probability 0.995^n, below 1e-4 for n > 2000.
+    const int genuine = steps - outliers;
+    if (genuine > 2000) {
+      EXPECT_LT(noise_lo, -0.99 * noise_bound);
+      EXPECT_GT(noise_hi, 0.99 * noise_bound);
+    }
+    if (outliers > 2000) {
+      EXPECT_LT(value_lo, 1.05);
+      EXPECT_GT(value_hi, 10.95);
+      // Uniform in [1, 11]: mean 6, standard deviation 10 / sqrt(12).
+      EXPECT_NEAR(value_sum / outliers, 6, 5 * 10 / std::sqrt(12.0 * outliers));
+    }
   }
 }
 
@@ -298,7 +352,7 @@ TEST_F(AuvTest, OutlierTestIsStrict) {
   const auv fresh = a;
   const random_generator before = ctx_.rng;
   random_generator peek = before;
-  const double w = peek.draw() / 32767.0;
+  const double w = peek.draw() / static_cast<double>(random_generator::max);
 
   const struct {
     const char* name;
@@ -441,24 +495,14 @@ void setup_frames(test_support::test_run& ctx) {
   ctx.frame(plane_pane).setup(ctx.panes[plane_pane], 0, 10, 0, 10);
 }
 
-QRgb rgb_of(color c) { return qRgb(c.red, c.green, c.blue); }
-
-// A black pixel within two pixels of the world point.
+// A black pixel within two pixels of the world point: the hull and the
+// curves' discs are a few pixels across.
 bool black_near(test_support::test_run& ctx, pane_id id, double wx, double wy) {
-  const std::optional<pixel> p = ctx.frame(id).to_pixel(wx, wy);
-  if (!p) return false;
-  const QImage& image = ctx.panes[id].image();
-  for (int y = p->y - 2; y <= p->y + 2; ++y) {
-    for (int x = p->x - 2; x <= p->x + 2; ++x) {
-      if (image.valid(x, y) && image.pixel(x, y) == rgb_of(clBlack)) return true;
-    }
-  }
-  return false;
+  return test_support::color_near(ctx.frame(id), wx, wy, clBlack, 2);
 }
 
 bool white_at(test_support::test_run& ctx, pane_id id, double wx, double wy) {
-  const std::optional<pixel> p = ctx.frame(id).to_pixel(wx, wy);
-  return p && ctx.panes[id].image().pixel(p->x, p->y) == rgb_of(clWhite);
+  return test_support::color_near(ctx.frame(id), wx, wy, clWhite, 0);
 }
 
 TEST_F(AuvTest, DrawnStepMarksTheTrueViewAndTheTimePanes) {
