@@ -42,6 +42,12 @@ auv::auv(const std::filesystem::path& folder, random_generator& rng) {
   for (int i = 0; i < discarded_draws; ++i) rng.draw();
 }
 
+double outlier_probability(double p_inlier) {
+  int wrong = 0;
+  for (int r = 0; r <= random_generator::max; ++r) wrong += r / 32767.0 - 0.02 > p_inlier;
+  return wrong / (random_generator::max + 1.0);
+}
+
 sonar_reading auv::step(run_state& run, random_generator& rng, const controller& waypoints,
                         double u1, double u2) {
   const double b = theta + alpha;
