@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "observer/observer.h"
+
 namespace psse {
 
 // A malformed grid option; the message names the option and what it expects.
@@ -28,11 +30,6 @@ struct setting_axis {
 inline constexpr const char* setting_names[] = {"m",  "q",  "budget_startup", "budget_tracking",
                                                 "p2", "p3", "p4"};
 
-struct observer_override {
-  std::string name;
-  double value = 0;
-};
-
 struct campaign_grid {
   std::vector<std::filesystem::path> folders;
   std::vector<setting_axis> settings;  // in the order given, the first varying slowest
@@ -49,7 +46,7 @@ struct grid_point {
   std::size_t index = 0;
   std::size_t group = 0;   // index / the number of seeds
   std::size_t folder = 0;  // into grid.folders
-  std::vector<observer_override> overrides;
+  std::vector<setting_override> overrides;
   double p_inlier = 0.5;
   std::uint32_t seed = 1;
 };
