@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace psse {
 
@@ -46,53 +44,10 @@ entry entry_at(const fs::path& path) {
   return S_ISDIR(st.st_mode) ? entry::directory : entry::other;
 }
 
-int open_retrying(const file_ops& ops, const fs::path& path, int flags, mode_t mode) {
-  int fd = -1;
-  do {
-    fd = ops.open(path.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-problem write_all(const file_ops& ops, int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ops.write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return reason(errno);
-    if (n == 0) return "no byte could be written";
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-problem sync(const file_ops& ops, int fd) {
-  int status = 0;
-  do {
-    status = ops.fsync(fd);
-  } while (status != 0 && errno == EINTR);
-  return status == 0 ? problem{} : reason(errno);
-}
-
-// Closes in every case; an earlier problem is the one reported.
-problem close_after(const file_ops& ops, int fd, problem earlier) {
-  if (ops.close(fd) != 0 && earlier.empty()) return reason(errno);
-  return earlier;
-}
-
-problem write_synced(const file_ops& ops, const fs::path& path, const std::string& bytes) {
-  const int fd =
-      open_retrying(ops, path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return reason(errno);
-  problem p = write_all(ops, fd, bytes);
-  if (p.empty()) p = sync(ops, fd);
-  return close_after(ops, fd, std::move(p));
-}
-
-problem sync_folder(const file_ops& ops, const fs::path& dir) {
-  const int fd = open_retrying(ops, dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return reason(errno);
-  return close_after(ops, fd, sync(ops, fd));
+// A result file, written under its temporary name until the set is put
+// in place.
+staged_file staged(const fs::path& dir, const std::string& name) {
+  return {dir / name, dir / temporary_name(name)};
 }
 
 // The file's first record_limit + 1 bytes at most, into text; the error
@@ -154,7 +109,10 @@ parsed_record parse_record(const std::string& text, const result_folder& folder)
 void abandon(const file_ops& ops, const fs::path& dir, const std::vector<std::string>& names) {
   ops.unlink((dir / record_name).c_str());
   ops.unlink((dir / record_temporary).c_str());
-  for (const std::string& name : names) ops.unlink((dir / temporary_name(name)).c_str());
+  for (const std::string& name : names) {
+    staged_file file = staged(dir, name);
+    discard_staged(ops, file);
+  }
 }
 
 // The committed part of a save: renames the temporaries that are still
@@ -164,10 +122,10 @@ std::vector<std::string> put_in_place(const file_ops& ops, const fs::path& dir,
                                       const std::vector<std::string>& names) {
   std::vector<std::string> errors;
   for (const std::string& name : names) {
-    const fs::path target = dir / name;
-    if (ops.rename((dir / temporary_name(name)).c_str(), target.c_str()) != 0 && errno != ENOENT) {
-      const problem p = reason(errno);
-      errors.push_back(target.string() + ": cannot be replaced: " + p +
+    const staged_file file = staged(dir, name);
+    // A temporary that is gone was put in place before a kill.
+    if (const int error = place_staged(ops, file); error != 0 && error != ENOENT) {
+      errors.push_back(file.target.string() + ": cannot be replaced: " + reason(error) +
                        "; the next run puts it in place");
     }
   }
@@ -213,12 +171,6 @@ void remove_leftovers(const file_ops& ops, const result_folder& folder) {
 
 }  // namespace
 
-file_ops posix_file_ops() {
-  // open takes its mode through varargs.
-  auto open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
-  return {open, ::read, ::write, ::fsync, ::close, ::rename, ::unlink};
-}
-
 std::vector<std::string> write_result_set(const result_folder& folder,
                                           const std::vector<result_file>& files,
                                           const file_ops& ops) {
@@ -228,7 +180,8 @@ std::vector<std::string> write_result_set(const result_folder& folder,
   std::vector<std::string> names;
   for (const result_file& f : files) {
     names.push_back(f.name);
-    if (problem p = write_synced(ops, dir / temporary_name(f.name), f.bytes); !p.empty()) {
+    staged_file file = staged(dir, f.name);
+    if (problem p = write_staged(ops, file, f.bytes); !p.empty()) {
       abandon(ops, dir, names);
       return {(dir / f.name).string() + ": cannot be written: " + p};
     }
@@ -237,14 +190,14 @@ std::vector<std::string> write_result_set(const result_folder& folder,
     abandon(ops, dir, names);
     return {dir.string() + ": cannot be synced: " + p};
   }
-  const fs::path record = dir / record_name;
-  problem p = write_synced(ops, dir / record_temporary, record_text(names));
-  if (p.empty() && ops.rename((dir / record_temporary).c_str(), record.c_str()) != 0) {
-    p = reason(errno);
+  staged_file record{dir / record_name, dir / record_temporary};
+  problem p = write_staged(ops, record, record_text(names));
+  if (p.empty()) {
+    if (const int error = place_staged(ops, record); error != 0) p = reason(error);
   }
   if (!p.empty()) {
     abandon(ops, dir, names);
-    return {record.string() + ": cannot be written: " + p};
+    return {record.target.string() + ": cannot be written: " + p};
   }
   // The commit holds once the record's name is on the disk.
   if (p = sync_folder(ops, dir); !p.empty()) {

@@ -23,29 +23,13 @@
 // that does not read as a record names no set, so nothing is committed.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/staged_file.h"
+
 namespace psse {
-
-// The system calls a save makes, in their POSIX form (-1 and errno on
-// failure). Tests replace them to fail, or to kill the process, at any one.
-struct file_ops {
-  std::function<int(const char* path, int flags, mode_t mode)> open;
-  std::function<ssize_t(int fd, void* data, std::size_t size)> read;
-  std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
-  std::function<int(int fd)> fsync;
-  std::function<int(int fd)> close;
-  std::function<int(const char* from, const char* to)> rename;
-  std::function<int(const char* path)> unlink;
-};
-
-file_ops posix_file_ops();
 
 struct result_folder {
   std::filesystem::path path;

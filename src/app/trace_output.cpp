@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ostream>
+#include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace psse {
 
@@ -15,16 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Makes a file's data, or a folder's entries, durable; false on failure.
-bool sync_path(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  return synced;
-}
+std::string reason(int error) { return std::strerror(error); }
 
 fs::path folder_of(const fs::path& file) {
   return file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -32,8 +25,33 @@ fs::path folder_of(const fs::path& file) {
 
 }  // namespace
 
-trace_output::trace_output(const std::string& target, std::ostream& standard_output)
-    : name_(target) {
+void file_buffer::attach(int fd) {
+  fd_ = fd;
+  setp(space_.data(), space_.data() + space_.size());
+}
+
+file_buffer::int_type file_buffer::overflow(int_type c) {
+  if (!drain()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int file_buffer::sync() { return drain() ? 0 : -1; }
+
+bool file_buffer::drain() {
+  if (!problem_.empty()) return false;
+  const std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  problem_ = write_all(ops_, fd_, pending);
+  setp(space_.data(), space_.data() + space_.size());
+  return problem_.empty();
+}
+
+trace_output::trace_output(const std::string& target, std::ostream& standard_output,
+                           const file_ops& ops)
+    : name_(target), ops_(ops), buffer_(ops_), file_stream_(&buffer_) {
   if (target == "-") {
     stream_ = &standard_output;
     to_standard_output_ = true;
@@ -42,10 +60,10 @@ trace_output::trace_output(const std::string& target, std::ostream& standard_out
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0) {
     if (errno != ENOENT) {
-      fail(std::string("cannot be written: ") + std::strerror(errno));
+      fail("cannot be written: " + reason(errno));
       return;
     }
-    open_regular(target);
+    open_staged_file(target);
     return;
   }
   if (S_ISDIR(info.st_mode)) {
@@ -53,50 +71,59 @@ trace_output::trace_output(const std::string& target, std::ostream& standard_out
     return;
   }
   if (S_ISREG(info.st_mode)) {
-    open_regular(target);
+    open_staged_file(target);
     return;
   }
-  // A device or a pipe: written where it is, as a shell redirection would.
-  file_.open(target, std::ios::binary | std::ios::out);
-  if (!file_) {
-    fail(std::string("cannot be opened: ") + std::strerror(errno));
-    return;
-  }
-  stream_ = &file_;
+  open_in_place(target);
 }
 
 trace_output::~trace_output() { discard(); }
 
-bool trace_output::open_regular(const fs::path& target) {
+void trace_output::open_staged_file(const std::string& target) {
   // Through a link, the file it names is replaced, not the link.
   std::error_code ec;
-  final_path_ = fs::weakly_canonical(target, ec);
-  if (ec) final_path_ = target;
-  const fs::path folder = folder_of(final_path_);
+  fs::path final_path = fs::weakly_canonical(target, ec);
+  if (ec) final_path = target;
+  const fs::path folder = folder_of(final_path);
   if (!fs::is_directory(folder, ec)) {
     fail("cannot be written: the folder " + folder.string() + " does not exist");
-    return false;
+    return;
   }
-  fs::path temporary = final_path_;
-  temporary += ".partial-" + std::to_string(::getpid());
-  fs::remove(temporary, ec);
-  file_.open(temporary, std::ios::binary | std::ios::trunc);
-  if (!file_) {
-    fail(std::string("cannot be written: ") + std::strerror(errno));
-    return false;
+  staged_file file{final_path, final_path};
+  file.temporary += ".partial-" + std::to_string(::getpid());
+  ops_.unlink(file.temporary.c_str());  // whatever an earlier process of this id left
+  if (std::string p = open_staged(ops_, file); !p.empty()) {
+    fail("cannot be written: " + p);
+    return;
   }
-  temporary_ = temporary;
   // A trace that replaces another keeps its permissions.
-  const fs::file_status previous = fs::status(final_path_, ec);
-  if (!ec && fs::is_regular_file(previous)) fs::permissions(temporary, previous.permissions(), ec);
-  stream_ = &file_;
-  return true;
+  const fs::file_status previous = fs::status(final_path, ec);
+  if (!ec && fs::is_regular_file(previous)) {
+    fs::permissions(file.temporary, previous.permissions(), ec);
+  }
+  buffer_.attach(file.fd);
+  staged_ = std::move(file);
+  stream_ = &file_stream_;
+}
+
+// A device or a pipe: written where it is, as a shell redirection would.
+void trace_output::open_in_place(const std::string& target) {
+  in_place_fd_ = open_retrying(ops_, target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (in_place_fd_ < 0) {
+    fail("cannot be opened: " + reason(errno));
+    return;
+  }
+  buffer_.attach(in_place_fd_);
+  stream_ = &file_stream_;
 }
 
 void trace_output::fail(const std::string& why) { error_ = name_ + ": " + why; }
 
 void trace_output::check() {
-  if (stream_ != nullptr && !*stream_ && write_errno_ == 0) write_errno_ = errno != 0 ? errno : EIO;
+  if (stream_ == nullptr || *stream_ || !write_problem_.empty()) return;
+  // Standard output's stream keeps no reason: the failed call's errno is it.
+  write_problem_ =
+      !buffer_.problem().empty() ? buffer_.problem() : reason(errno != 0 ? errno : EIO);
 }
 
 bool trace_output::commit() {
@@ -104,26 +131,27 @@ bool trace_output::commit() {
   errno = 0;
   stream_->flush();
   check();
-  if (file_.is_open()) {
-    file_.close();
-    if (file_.fail() && write_errno_ == 0) write_errno_ = errno != 0 ? errno : EIO;
-  }
   stream_ = nullptr;
-  if (write_errno_ != 0) {
-    fail(std::string("cannot be written: ") + std::strerror(write_errno_));
+  if (in_place_fd_ >= 0) {
+    if (ops_.close(std::exchange(in_place_fd_, -1)) != 0 && write_problem_.empty()) {
+      write_problem_ = reason(errno);
+    }
+  }
+  if (!write_problem_.empty()) {
+    fail("cannot be written: " + write_problem_);
     discard();
     return false;
   }
-  if (!temporary_) return true;
-  std::error_code ec;
-  if (!sync_path(*temporary_, O_RDONLY)) {
-    fail(std::string("cannot be written: ") + std::strerror(errno));
-  } else if (fs::rename(*temporary_, final_path_, ec); ec) {
-    fail("cannot be replaced: " + ec.message());
+  if (!staged_) return true;
+  if (std::string p = close_staged(ops_, *staged_); !p.empty()) {
+    fail("cannot be written: " + p);
+  } else if (const int error = place_staged(ops_, *staged_); error != 0) {
+    fail("cannot be replaced: " + reason(error));
   } else {
-    temporary_.reset();
-    // The rename itself must survive a crash, or the old trace comes back.
-    sync_path(folder_of(final_path_), O_RDONLY | O_DIRECTORY);
+    // The rename itself must survive a crash, or the old trace comes back;
+    // the trace is in place either way.
+    sync_folder(ops_, folder_of(staged_->target));
+    staged_.reset();
     return true;
   }
   discard();
@@ -131,12 +159,14 @@ bool trace_output::commit() {
 }
 
 void trace_output::discard() {
-  if (file_.is_open()) file_.close();
   stream_ = nullptr;
-  if (temporary_) {
-    std::error_code ignored;
-    fs::remove(*temporary_, ignored);
-    temporary_.reset();
+  if (in_place_fd_ >= 0) {
+    file_stream_.flush();  // what a device or pipe was given stays given
+    ops_.close(std::exchange(in_place_fd_, -1));
+  }
+  if (staged_) {
+    discard_staged(ops_, *staged_);
+    staged_.reset();
   }
 }
 

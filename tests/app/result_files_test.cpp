@@ -1,28 +1,29 @@
 #include "app/result_files.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/file_faults.h"
 #include "test_folder.h"
 
 namespace psse {
 namespace {
 
 namespace fs = std::filesystem;
+using psse::test_support::bytes_a_write;
+using psse::test_support::failing_at;
+using psse::test_support::hooked;
+using psse::test_support::in_child;
+using psse::test_support::killing_at;
 using psse::test_support::read_file;
 using psse::test_support::test_folder;
+using psse::test_support::with_short_writes;
 using psse::test_support::write_file;
 
 // Every entry of a folder, hidden ones included, with its bytes.
@@ -52,65 +53,6 @@ void replace_contents(const fs::path& dir, const contents& c) {
 contents with(contents c, const contents& more) {
   c.insert(more.begin(), more.end());
   return c;
-}
-
-// The real calls, each first shown to the hook by name: when the hook
-// returns true the call fails instead, with the errno the hook set. A
-// failing close still releases its descriptor, as the system's does.
-file_ops hooked(const std::function<bool(const std::string& call)>& hook) {
-  const file_ops real = posix_file_ops();
-  return {
-      [=](const char* p, int flags, mode_t mode) {
-        return hook("open") ? -1 : real.open(p, flags, mode);
-      },
-      [=](int fd, void* d, std::size_t n) {
-        return hook("read") ? ssize_t{-1} : real.read(fd, d, n);
-      },
-      [=](int fd, const void* d, std::size_t n) {
-        return hook("write") ? ssize_t{-1} : real.write(fd, d, n);
-      },
-      [=](int fd) { return hook("fsync") ? -1 : real.fsync(fd); },
-      [=](int fd) {
-        if (!hook("close")) return real.close(fd);
-        const int error = errno;
-        real.close(fd);
-        errno = error;
-        return -1;
-      },
-      [=](const char* from, const char* to) { return hook("rename") ? -1 : real.rename(from, to); },
-      [=](const char* p) { return hook("unlink") ? -1 : real.unlink(p); },
-  };
-}
-
-// Writes at most a few bytes a call, as a device may: every file takes
-// several writes, so that faults and kills also land inside a file.
-constexpr std::size_t bytes_a_write = 5;
-
-file_ops with_short_writes(file_ops ops) {
-  ops.write = [write = ops.write](int fd, const void* d, std::size_t n) {
-    return write(fd, d, std::min(n, bytes_a_write));
-  };
-  return ops;
-}
-
-// Runs the work in a child process: its exit status, or minus the signal
-// that ended it.
-int in_child(const std::function<int()>& work) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(work());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
-}
-
-// The operations, killing the process with no clean-up at the call
-// numbered `at`, counting from 1.
-file_ops killing_at(int at) {
-  auto calls = std::make_shared<int>(0);
-  return with_short_writes(hooked([calls, at](const std::string&) {
-    if (++*calls == at) ::kill(::getpid(), SIGKILL);
-    return false;
-  }));
 }
 
 class ResultSet : public ::testing::Test {
@@ -187,7 +129,9 @@ TEST_F(ResultSet, KillAtAnyMomentLeavesOneWholeSet) {
       const int recovery =
           in_child([&] { return finish_result_set(results, killing_at(again)).empty() ? 0 : 1; });
       ASSERT_TRUE(recovery == 0 || recovery == -SIGKILL) << recovery;
-      if (recovery != 0) EXPECT_TRUE(finish_result_set(results).empty());
+      if (recovery != 0) {
+        EXPECT_TRUE(finish_result_set(results).empty());
+      }
       ASSERT_EQ(now(), expected) << "kill at " << at << ", then in the recovery at " << again;
       if (recovery == 0) break;
     }
@@ -213,12 +157,8 @@ TEST_F(ResultSet, FailedCallLeavesOneWholeSetAndNamesTheFile) {
       ASSERT_LT(n, 100) << "the save never ran through";
       start_from_first();
       int seen = 0;
-      const file_ops ops = with_short_writes(hooked([&](const std::string& call) {
-        if (call != f.call || ++seen != n) return false;
-        errno = f.error;
-        return true;
-      }));
-      const std::vector<std::string> errors = write_result_set(results, second, ops);
+      const std::vector<std::string> errors =
+          write_result_set(results, second, failing_at(f.call, n, f.error, seen));
       if (seen < n) {  // the save made fewer such calls
         EXPECT_TRUE(errors.empty());
         EXPECT_EQ(now(), as_contents(second));
@@ -250,12 +190,8 @@ TEST_F(ResultSet, FullDiskAtAnyWriteKeepsThePreviousSet) {
     ASSERT_LT(n, 100) << "the save never ran through";
     start_from_first();
     int writes = 0;
-    const file_ops ops = with_short_writes(hooked([&](const std::string& call) {
-      if (call != "write" || ++writes != n) return false;
-      errno = ENOSPC;
-      return true;
-    }));
-    const std::vector<std::string> errors = write_result_set(results, second, ops);
+    const std::vector<std::string> errors =
+        write_result_set(results, second, failing_at("write", n, ENOSPC, writes));
     if (writes < n) {
       EXPECT_TRUE(errors.empty());
       break;
