@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "app/campaign/campaign_cli.h"
 #include "app/headless_runner.h"
 #include "app/window_app.h"
 
@@ -56,12 +57,15 @@ int run_command(int argc, char** argv) {
   run_cmd->add_flag("--no-draw", no_draw, "Draw nothing: the same numbers, faster, no pictures");
   run_cmd->add_flag("--png", run.png, "Also save each pane as PNG");
 
+  psse::campaign_cli campaign(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
+  if (campaign.chosen()) return campaign.run(std::cout, std::cerr);
   if (!*run_cmd) {
     psse::window_options window;
     window.dir = window_dir;
