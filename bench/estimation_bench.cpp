@@ -40,9 +40,7 @@ observer swept_window(int m) {
   o.map = ten_wall_basin();
   for (int i = 0; i < m; ++i) {
     const double beam = 0.7 + 0.3 * i;
-    double d = std::min(
-        ray_range_to_walls(1, 2, beam, o.map.wall_x1, o.map.wall_y1, o.map.wall_x2, o.map.wall_y2),
-        ray_range_to_circles(1, 2, beam, o.map.circle_x, o.map.circle_y, o.map.circle_r));
+    double d = ray_range_to_map(1, 2, beam, o.map);
     if (i % 4 == 1) d = 1 + 0.37 * i;
     o.window_u1.push_back(0);
     o.window_u2.push_back(0);

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -19,47 +20,38 @@ namespace psse {
 
 namespace {
 
-// Where each pane sits on the window, with the caption that says what it
+// Where each pane sits on the window, under the caption that says what it
 // shows. Sized so that the whole experiment fits a maximised 1920 x 1080
 // screen; smaller screens scroll.
-struct pane_place {
-  int x;
-  int y;
-  const char* caption;
-};
-
-constexpr int caption_height = 18;
-constexpr int first_row = 56;
-constexpr int second_row = first_row + caption_height + 313 + 22;
-constexpr int time_column = 12;
-constexpr int time_pane_step = caption_height + 49 + 6;
-
+//
 // First row, left to right: what really happens, the tracks, the estimate
-// and how it was found; second row: the time curves.
-constexpr int true_view_x = 12;
-constexpr int plane_x = true_view_x + 337 + 16;
-constexpr int tube_x = plane_x + 337 + 16;
-constexpr int set_inversion_x = tube_x + 337 + 16;
-constexpr int diagram_x = set_inversion_x + 329 + 16;
-constexpr int curves_x = time_column + 481 + 24;
+// and how it was found. Below: the time curves in a column, the outliers'
+// curves, then the memo.
+constexpr std::array scene_row = {true_view_pane, plane_pane, tube_pane, set_inversion_pane,
+                                  diagram_pane};
+constexpr std::array time_column = {range_pane, x_pane, y_pane, heading_pane, speed_pane};
+constexpr pane_id beside_time_column = curves_pane;
 
-constexpr std::array<pane_place, pane_count> places = {{
-    {set_inversion_x, first_row, "Set inversion: boxes tried, kept (red), hull (green)"},
-    {true_view_x, first_row, "True view: basin, waypoints, vehicle, sonar beam"},
-    {tube_x, first_row, "Tube: last estimates and their predicted beams"},
-    {diagram_x, first_row, "Window of readings around the vehicle"},
-    {time_column, second_row, "Measured range against time"},
-    {time_column, second_row + time_pane_step, "x: true (black), estimate (gray), against time"},
-    {time_column, second_row + 2 * time_pane_step, "y: true (black), estimate (gray)"},
-    {time_column, second_row + 3 * time_pane_step, "Heading: true (black), estimate (gray)"},
-    {time_column, second_row + 4 * time_pane_step, "Speed: true (black), estimate (gray)"},
-    {plane_x, first_row, "Plane: true track (black), estimated centres (gray)"},
-    {curves_x, second_row, "Outliers in the window: genuine readings (black), m - q needed (gray)"},
-}};
+constexpr bool every_pane_placed_once() {
+  std::array<int, pane_count> placed{};
+  for (pane_id id : scene_row) ++placed[id];
+  for (pane_id id : time_column) ++placed[id];
+  ++placed[beside_time_column];
+  for (int n : placed) {
+    if (n != 1) return false;
+  }
+  return true;
+}
+static_assert(every_pane_placed_once());
 
-constexpr int memo_x = curves_x + 801 + 24;
-constexpr int content_width = diagram_x + 313 + 12;
-constexpr int content_height = second_row + 4 * time_pane_step + caption_height + 57 + 12;
+constexpr int margin = 12;
+constexpr int caption_height = 18;
+constexpr int below_button = 14;
+constexpr int beside_button = 18;
+constexpr int between_scenes = 16;
+constexpr int between_rows = 22;
+constexpr int between_time_panes = 6;
+constexpr int between_columns = 24;
 
 // The memo's text is the report as written; the box shows its lines.
 QString shown_lines(const std::string& text) {
@@ -74,9 +66,23 @@ QString joined(const std::vector<std::string>& lines, const char* separator) {
   return list.join(separator);
 }
 
-void add_caption(QWidget* parent, int x, int y, int width, const char* text) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setGeometry(x, y, width, caption_height);
+// A caption over a widget, both kept at the top of their place; the
+// caption is as wide as the widget and cut there.
+QLayout* captioned(const char* caption, QWidget* shown) {
+  auto* label = new QLabel(QString::fromUtf8(caption));
+  label->setFixedSize(shown->width(), caption_height);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(0);
+  column->addWidget(label);
+  column->addWidget(shown);
+  column->addStretch();
+  return column;
+}
+
+QHBoxLayout* row(int spacing) {
+  auto* r = new QHBoxLayout;
+  r->setSpacing(spacing);
+  return r;
 }
 
 }  // namespace
@@ -103,32 +109,70 @@ TForm1::~TForm1() = default;
 
 QWidget* TForm1::build_layout() {
   auto* content = new QWidget;
-  content->setFixedSize(content_width, content_height);
-  Button1 = new QPushButton("Start", content);
-  Button1->setObjectName("Button1");
-  Button1->setGeometry(12, 12, 90, 30);
-  QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  auto* folder = new QLabel(
-      QString("Configuration: %1")
-          .arg(QString::fromStdString(
-              std::filesystem::absolute(experiment_.folders().config).lexically_normal().string())),
-      content);
-  folder->setGeometry(120, 12, 900, 30);
   for (std::size_t i = 0; i < pane_count; ++i) {
-    const pane_place& p = places[i];
-    add_caption(content, p.x, p.y, ctx_.panes[i].width(), p.caption);
     images[i] = new pane_view(ctx_.panes[i], content);
     images[i]->setObjectName(pane_layout[i].control);
-    images[i]->move(p.x, p.y + caption_height);
   }
-  const int memo_y = second_row;
-  add_caption(content, memo_x, memo_y, 281, "Status");
+  QHBoxLayout* scenes = row(between_scenes);
+  for (pane_id id : scene_row) scenes->addLayout(captioned_pane(id));
+
+  auto* page = new QVBoxLayout(content);
+  page->setContentsMargins(margin, margin, margin, margin);
+  page->setSpacing(0);
+  page->setSizeConstraint(QLayout::SetFixedSize);
+  page->addLayout(header_row(content));
+  page->addSpacing(below_button);
+  page->addLayout(scenes);
+  page->addSpacing(between_rows);
+  page->addLayout(curves_row(content));
+  show_memo();
+  return content;
+}
+
+// The folder as it was given (examples/basin), or in full where that says
+// little (".").
+std::string TForm1::shown_folder() const {
+  const std::filesystem::path& given = experiment_.folders().config;
+  std::filesystem::path shown = given.lexically_normal();
+  if (given.is_absolute() || shown == ".") shown = std::filesystem::absolute(given).lexically_normal();
+  // No trailing separator, as "./" and "/tmp/x/." normalise to.
+  if (shown.filename().empty() && shown.has_relative_path()) shown = shown.parent_path();
+  return shown.string();
+}
+
+QLayout* TForm1::header_row(QWidget* content) {
+  Button1 = new QPushButton("Start", content);
+  Button1->setObjectName("Button1");
+  Button1->setFixedSize(90, 30);
+  QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  auto* folder =
+      new QLabel(QString("Configuration: %1").arg(QString::fromStdString(shown_folder())), content);
+  folder->setFixedHeight(30);
+  QHBoxLayout* header = row(beside_button);
+  header->addWidget(Button1);
+  header->addWidget(folder);
+  header->addStretch();
+  return header;
+}
+
+QLayout* TForm1::curves_row(QWidget* content) {
+  auto* times = new QVBoxLayout;
+  times->setSpacing(between_time_panes);
+  for (pane_id id : time_column) times->addLayout(captioned_pane(id));
   Memo1 = new QPlainTextEdit(content);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
-  Memo1->setGeometry(memo_x, memo_y + caption_height, 281, 120);
-  show_memo();
-  return content;
+  Memo1->setFixedSize(281, 120);
+  QHBoxLayout* curves = row(between_columns);
+  curves->addLayout(times);
+  curves->addLayout(captioned_pane(beside_time_column));
+  curves->addLayout(captioned("Status", Memo1));
+  curves->addStretch();
+  return curves;
+}
+
+QLayout* TForm1::captioned_pane(pane_id id) const {
+  return captioned(pane_layout[id].caption, images[id]);
 }
 
 void TForm1::connect_refresh_hooks() {

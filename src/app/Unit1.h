@@ -16,6 +16,7 @@
 #include "app/run_context.h"
 
 class QLabel;
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -57,7 +58,12 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The window's content, laid out from the panes' sizes.
   QWidget* build_layout();
+  QLayout* header_row(QWidget* content);
+  std::string shown_folder() const;
+  QLayout* curves_row(QWidget* content);
+  QLayout* captioned_pane(pane_id id) const;
   void connect_refresh_hooks();
   // Lets the panes repaint during a run, at most about 30 times a second.
   void show_progress();

@@ -15,32 +15,49 @@ std::string png_name(const char* bitmap) {
   return std::filesystem::path(bitmap).replace_extension(".png").string();
 }
 
-// The world windows of the eleven frames: the basin's extent for the
-// set inversion, with a margin for the scene panes, fixed time windows for
-// the curves.
-struct world_window {
+struct bounds {
   double x_min, x_max, y_min, y_max;
 };
 
-std::array<world_window, pane_count> world_windows(const basin_map& map) {
-  // Only the first end of every wall enters: for a closed outline these
-  // are all its corners.
-  const double xmin = list_minimum(map.wall_x1), xmax = list_maximum(map.wall_x1);
-  const double ymin = list_minimum(map.wall_y1), ymax = list_maximum(map.wall_y1);
-  const world_window basin_with_margin{xmin - 0.2, xmax + 0.2, ymin - 0.2, ymax + 0.2};
-  return {{
-      {xmin, xmax, ymin, ymax},
-      basin_with_margin,
-      basin_with_margin,
-      {-10, 10, -10, 10},
-      {0, 16.3, 0, 16},
-      {0, 16.3, 0, 10},
-      {0, 16.3, 0, 10},
-      {0, 20.6, -3, 3},
-      {0, 16.3, -1, 5},
-      basin_with_margin,
-      {0, 16.3, 0, 100},
-  }};
+// The world window of each frame: the basin's extent for the set
+// inversion, with a margin for the scene panes, fixed time windows for the
+// curves.
+enum class extent { basin, basin_with_margin, fixed };
+
+struct world_window {
+  pane_id id;
+  extent kind;
+  bounds fixed{};
+};
+
+constexpr std::array<world_window, pane_count> world_windows = {{
+    {set_inversion_pane, extent::basin},
+    {true_view_pane, extent::basin_with_margin},
+    {tube_pane, extent::basin_with_margin},
+    {diagram_pane, extent::fixed, {-10, 10, -10, 10}},
+    {range_pane, extent::fixed, {0, 16.3, 0, 16}},
+    {x_pane, extent::fixed, {0, 16.3, 0, 10}},
+    {y_pane, extent::fixed, {0, 16.3, 0, 10}},
+    {heading_pane, extent::fixed, {0, 20.6, -3, 3}},
+    {speed_pane, extent::fixed, {0, 16.3, -1, 5}},
+    {plane_pane, extent::basin_with_margin},
+    {curves_pane, extent::fixed, {0, 16.3, 0, 100}},
+}};
+static_assert(rows_in_pane_order(world_windows));
+
+// Only the first end of every wall enters: for a closed outline these are
+// all its corners.
+bounds basin_extent(const basin_map& map) {
+  return {list_minimum(map.wall_x1), list_maximum(map.wall_x1), list_minimum(map.wall_y1),
+          list_maximum(map.wall_y1)};
+}
+
+bounds window_of(const world_window& w, const bounds& basin) {
+  if (w.kind == extent::basin) return basin;
+  if (w.kind == extent::basin_with_margin) {
+    return {basin.x_min - 0.2, basin.x_max + 0.2, basin.y_min - 0.2, basin.y_max + 0.2};
+  }
+  return w.fixed;
 }
 
 }  // namespace
@@ -63,10 +80,10 @@ std::vector<std::string> experiment::open() {
 }
 
 void experiment::set_up_frames(const auv& vehicle) {
-  const auto windows = world_windows(vehicle.map);
-  for (std::size_t i = 0; i < pane_count; ++i) {
-    const world_window& w = windows[i];
-    ctx_.state.frames[i].setup(ctx_.panes[i], w.x_min, w.x_max, w.y_min, w.y_max);
+  const bounds basin = basin_extent(vehicle.map);
+  for (const world_window& w : world_windows) {
+    const bounds b = window_of(w, basin);
+    ctx_.state.frames[w.id].setup(ctx_.panes[w.id], b.x_min, b.x_max, b.y_min, b.y_max);
   }
 }
 
@@ -88,7 +105,7 @@ start_result experiment::start(const start_options& options) {
   auv fresh_vehicle(folders_.config, ctx_.rng);
 
   ctx_.state.t = 0.0;
-  ctx_.state.dt = 0.01;
+  ctx_.state.dt = run_dt;
   ctx_.state.p_inlier = options.p_inlier;
   // The frames follow the vehicle held now, the one the previous run left;
   // a window that never had one uses the new one.

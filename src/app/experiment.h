@@ -25,7 +25,7 @@ struct experiment_folders {
 struct start_options {
   run_options run;
   bool png = false;  // also save each pane as PNG
-  double p_inlier = 0.5;  // the run's probability that a reading is genuine
+  double p_inlier = run_p_inlier;  // the run's probability that a reading is genuine
   std::vector<setting_override> overrides;  // values of "observer.txt" replaced
 };
 

@@ -9,14 +9,15 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "config/config_reader.h"
 #include "app/experiment.h"
 #include "app/interrupt_watch.h"
 #include "app/trace_csv.h"
 #include "app/trace_output.h"
+#include "config/config_reader.h"
 
 namespace psse {
 
@@ -42,13 +43,15 @@ struct run_tally {
   }
 };
 
-int waypoints_between(const controller& ctrl, int from, int to) {
-  int n = 0;
-  for (int i = from; i < to && i < ctrl.nb_entries; ++i) n += ctrl.kind[i] == 'g';
-  return n;
-}
 
-int waypoint_count(const controller& ctrl) { return waypoints_between(ctrl, 0, ctrl.nb_entries); }
+// Fixed notation through a stream of its own: the summary's stream keeps
+// its default format (a precision left behind made later starts print
+// t = 12 for 11.68).
+std::string fixed_digits(double value, int digits) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(digits) << value;
+  return text.str();
+}
 
 // A progress line on a terminal, rewritten a few times a second.
 class progress_line {
@@ -60,8 +63,7 @@ class progress_line {
     const auto now = wall_clock::now();
     if (now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
-    err_ << "\rrun " << run << "  step " << r.k << "  t = " << std::fixed << std::setprecision(2)
-         << r.t << std::defaultfloat << "  entry " << r.waypoint << "/" << ctrl.nb_entries << "   "
+    err_ << "\rrun " << run << "  step " << r.k << "  t = " << fixed_digits(r.t, 2) << "  entry " << r.waypoint << "/" << ctrl.nb_entries << "   "
          << std::flush;
   }
   void clear() {
@@ -74,24 +76,29 @@ class progress_line {
   wall_clock::time_point last_{};
 };
 
-void print_summary(std::ostream& out, int run, const start_result& result, const run_tally& tally,
-                   const controller& ctrl, int first_entry, double seconds) {
-  out << "Run " << run << ": " << result.run.k << " steps, t = " << tally.t << " s; "
-      << describe(result.run.reason) << ".\n";
-  out << "  waypoints reached: " << waypoints_between(ctrl, first_entry, ctrl.current) << " (of "
-      << waypoint_count(ctrl) << ", " << ctrl.current << "/" << ctrl.nb_entries
+struct finished_start {
+  start_result result;
+  run_tally tally;
+  int first_entry = 0;  // the controller's entry when the start began
+  double seconds = 0;
+};
+
+void print_summary(std::ostream& out, int run, const finished_start& f, const controller& ctrl) {
+  const run_tally& tally = f.tally;
+  out << "Run " << run << ": " << f.result.run.k << " steps, t = " << tally.t << " s; "
+      << describe(f.result.run.reason) << ".\n";
+  out << "  waypoints reached: " << waypoints_between(ctrl, f.first_entry, ctrl.current) << " (of "
+      << waypoints_between(ctrl, 0, ctrl.nb_entries) << ", " << ctrl.current << "/" << ctrl.nb_entries
       << " entries done)\n";
   if (tally.estimating_steps > 0) {
     out << "  true state inside the paving's box: " << tally.steps_holding_truth << " of "
-        << tally.estimating_steps << " estimating steps (" << std::fixed << std::setprecision(1)
-        << 100.0 * tally.steps_holding_truth / tally.estimating_steps << " %)" << std::defaultfloat
-        << "\n";
-    out << "  boxes examined by the pavings: " << tally.boxes << " (" << std::fixed
-        << std::setprecision(1) << static_cast<double>(tally.boxes) / tally.estimating_steps
-        << " a step)" << std::defaultfloat << "\n";
+        << tally.estimating_steps << " estimating steps ("
+        << fixed_digits(100.0 * tally.steps_holding_truth / tally.estimating_steps, 1) << " %)\n";
+    out << "  boxes examined by the pavings: " << tally.boxes << " ("
+        << fixed_digits(static_cast<double>(tally.boxes) / tally.estimating_steps, 1)
+        << " a step)\n";
   }
-  out << "  wall time: " << std::fixed << std::setprecision(2) << seconds << " s"
-      << std::defaultfloat << "\n";
+  out << "  wall time: " << fixed_digits(f.seconds, 2) << " s\n";
 }
 
 // Each warning once, however often the files are read again.
@@ -109,59 +116,92 @@ class warning_printer {
   std::set<std::string> printed_;
 };
 
+// What the starts of one command share. The interrupt watch comes first,
+// so that any thread a library starts later holds Ctrl-C back too.
+struct headless_session {
+  headless_session(const headless_options& opts, const experiment_folders& folders,
+                   trace_output* trace_to, std::ostream& out_to, std::ostream& err_to)
+      : options(opts),
+        trace(trace_to),
+        out(out_to),
+        err(err_to),
+        ctx(opts.draw),
+        ex(ctx, folders),
+        progress(err_to),
+        warnings(err_to) {
+    ctx.rng.state = opts.seed;
+  }
+
+  interrupt_watch interrupt;
+  const headless_options& options;
+  trace_output* trace;  // none without --trace
+  std::ostream& out;    // the summaries
+  std::ostream& err;
+  run_context ctx;
+  experiment ex;
+  progress_line progress;
+  warning_printer warnings;
+  bool warned_open_basin = false;
+};
+
+// One press of Start: every step tallied, traced and shown in the progress
+// line; Ctrl-C stops it at its next step.
+finished_start run_start(headless_session& s, int run) {
+  finished_start f;
+  f.first_entry = s.ctx.ctrl.current;
+  start_options start;
+  start.png = s.options.png;
+  start.run.max_steps = s.options.max_steps;
+  start.p_inlier = s.options.p_inlier;
+  start.run.on_step = [&](const step_record& r) {
+    f.tally.add(r);
+    if (s.trace != nullptr) {
+      write_trace_row(s.trace->stream(), run, r);
+      s.trace->check();
+    }
+    s.progress.update(run, r, s.ctx.ctrl);
+  };
+  start.run.cancelled = [&] { return s.interrupt.interrupted(); };
+  const auto began = wall_clock::now();
+  f.result = s.ex.start(start);
+  const std::chrono::duration<double> took = wall_clock::now() - began;
+  f.seconds = took.count();
+  s.progress.clear();
+  return f;
+}
+
+// What a finished start says: its summary, the open basin once, the files
+// that could not be saved. False when one could not.
+bool report_start(headless_session& s, int run, const finished_start& f) {
+  print_summary(s.out, run, f, s.ctx.ctrl);
+  if (f.result.run.unbounded_range && !s.warned_open_basin) {
+    s.err << "warning: a sonar beam met no wall: the basin of auv.txt is not closed\n";
+    s.warned_open_basin = true;
+  }
+  for (const std::string& e : f.result.write_errors) s.err << e << "\n";
+  return f.result.write_errors.empty();
+}
+
 struct run_outcome {
   int status = 0;
   bool interrupted = false;
 };
 
-run_outcome run_all(const headless_options& options, const experiment_folders& folders,
-                    trace_output* trace, std::ostream& out, std::ostream& err) {
-  // First, so that any thread a library starts later holds Ctrl-C back too.
-  interrupt_watch interrupt;
-  run_context ctx(options.draw);
-  ctx.rng.state = options.seed;
-  experiment ex(ctx, folders);
-  progress_line progress(err);
-  warning_printer warnings(err);
+run_outcome run_starts(headless_session& s) {
   run_outcome outcome;
-  bool warned_open_basin = false;
-  warnings.print(ex.open());
-  for (int run = 1; run <= options.starts; ++run) {
-    run_tally tally;
-    const int first_entry = ctx.ctrl.current;
-    start_options start;
-    start.png = options.png;
-    start.run.max_steps = options.max_steps;
-    start.run.on_step = [&](const step_record& r) {
-      tally.add(r);
-      if (trace != nullptr) {
-        write_trace_row(trace->stream(), run, r);
-        trace->check();
-      }
-      progress.update(run, r, ctx.ctrl);
-    };
-    start.run.cancelled = [&] { return interrupt.interrupted(); };
-    const auto began = wall_clock::now();
-    const start_result result = ex.start(start);
-    const std::chrono::duration<double> took = wall_clock::now() - began;
-    progress.clear();
-    warnings.print(result.warnings);
-    if (result.run.reason == run_end::cancelled) {
-      err << "Run " << run << " stopped by Ctrl-C at step " << result.run.k << ": nothing saved.\n";
+  s.warnings.print(s.ex.open());
+  for (int run = 1; run <= s.options.starts; ++run) {
+    const finished_start f = run_start(s, run);
+    s.warnings.print(f.result.warnings);
+    if (f.result.run.reason == run_end::cancelled) {
+      s.err << "Run " << run << " stopped by Ctrl-C at step " << f.result.run.k
+            << ": nothing saved.\n";
       outcome.interrupted = true;
       return outcome;
     }
-    print_summary(out, run, result, tally, ctx.ctrl, first_entry, took.count());
-    if (result.run.unbounded_range && !warned_open_basin) {
-      err << "warning: a sonar beam met no wall: the basin of auv.txt is not closed\n";
-      warned_open_basin = true;
-    }
-    for (const std::string& e : result.write_errors) {
-      err << e << "\n";
-      outcome.status = 1;
-    }
+    if (!report_start(s, run, f)) outcome.status = 1;
     // An interrupt during the save lets it finish, then stops.
-    if (interrupt.interrupted()) {
+    if (s.interrupt.interrupted()) {
       outcome.interrupted = true;
       return outcome;
     }
@@ -169,31 +209,45 @@ run_outcome run_all(const headless_options& options, const experiment_folders& f
   return outcome;
 }
 
+bool make_output_folder(const std::filesystem::path& folder, std::ostream& err) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) err << folder.string() << ": cannot create the output folder: " << ec.message() << "\n";
+  return !ec;
+}
+
+// The trace, opened and given its header; false, the reason printed, when
+// it cannot be written.
+bool open_trace(const std::filesystem::path& path, std::ostream& out, std::ostream& err,
+                std::optional<trace_output>& trace) {
+  trace.emplace(path.string(), out);
+  if (!trace->is_open()) {
+    err << trace->error() << "\n";
+    return false;
+  }
+  write_trace_header(trace->stream());
+  return true;
+}
+
+void print_where_results_are(std::ostream& out, bool draw, const std::filesystem::path& folder) {
+  out << (draw ? "Pictures and info.txt are in " : "info.txt is in ")
+      << std::filesystem::absolute(folder).lexically_normal().string() << "\n";
+}
+
 }  // namespace
 
 int run_headless(const headless_options& options, std::ostream& out, std::ostream& err) {
-  experiment_folders folders{options.dir, options.out.value_or(options.dir)};
-  std::error_code ec;
-  std::filesystem::create_directories(folders.output, ec);
-  if (ec) {
-    err << folders.output.string() << ": cannot create the output folder: " << ec.message() << "\n";
-    return 1;
-  }
+  const experiment_folders folders{options.dir, options.out.value_or(options.dir)};
+  if (!make_output_folder(folders.output, err)) return 1;
   std::optional<trace_output> trace;
-  if (options.trace) {
-    trace.emplace(options.trace->string(), out);
-    if (!trace->is_open()) {
-      err << trace->error() << "\n";
-      return 1;
-    }
-    write_trace_header(trace->stream());
-  }
+  if (options.trace && !open_trace(*options.trace, out, err, trace)) return 1;
   // With the trace on standard output, the summary goes beside the errors.
   std::ostream& summary = trace && trace->to_standard_output() ? err : out;
 
   run_outcome outcome;
   try {
-    outcome = run_all(options, folders, trace ? &*trace : nullptr, summary, err);
+    headless_session session(options, folders, trace ? &*trace : nullptr, summary, err);
+    outcome = run_starts(session);
   } catch (const config_error& e) {
     err << e.what() << "\n";
     return 2;  // the trace's temporary goes with it
@@ -203,10 +257,7 @@ int run_headless(const headless_options& options, std::ostream& out, std::ostrea
     err << trace->error() << "\n";
     return 1;
   }
-  if (outcome.status == 0) {
-    summary << (options.draw ? "Pictures and info.txt are in " : "info.txt is in ")
-            << std::filesystem::absolute(folders.output).lexically_normal().string() << "\n";
-  }
+  if (outcome.status == 0) print_where_results_are(summary, options.draw, folders.output);
   return outcome.status;
 }
 

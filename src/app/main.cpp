@@ -31,11 +31,15 @@ int run_command(int argc, char** argv) {
       "Without a subcommand, opens the window on the folder given by --dir."};
   app.require_subcommand(0, 1);
 
-  std::string window_dir = ".", screenshot;
+  std::string window_dir = ".", window_out, screenshot;
   app.add_option("--dir", window_dir, "Folder holding auv.txt, controller.txt, observer.txt")
       ->check(CLI::ExistingDirectory);
+  // Hidden: for pictures of the window (scripts/screenshot.sh), whose
+  // run's files are not wanted beside the configuration.
   app.add_option("--screenshot", screenshot,
                  "Press Start, save a PNG of the window when the run ends, and quit")
+      ->group("");
+  app.add_option("--out", window_out, "Folder for info.txt and the bitmaps (default: --dir)")
       ->group("");
 
   psse::headless_options run;
@@ -51,8 +55,15 @@ int run_command(int argc, char** argv) {
   run_cmd->add_option("--max-steps", run.max_steps, "Step limit of the tracking phase")
       ->check(at_least(1))
       ->capture_default_str();
+  run_cmd->add_option("--p-inlier", run.p_inlier,
+                      "Probability that a reading is genuine (the vehicle's outlier draw and the "
+                      "observer's confidence read it)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->capture_default_str();
   run_cmd->add_option("--trace", trace,
                       "Write a CSV row per simulation step to this file (- for standard output)");
+  run_cmd->footer("The trace's columns, their units and which row each box is compared with: "
+                  "docs/trace.md");
   bool no_draw = false;
   run_cmd->add_flag("--no-draw", no_draw, "Draw nothing: the same numbers, faster, no pictures");
   run_cmd->add_flag("--png", run.png, "Also save each pane as PNG");
@@ -69,6 +80,7 @@ int run_command(int argc, char** argv) {
   if (!*run_cmd) {
     psse::window_options window;
     window.dir = window_dir;
+    if (!window_out.empty()) window.out = window_out;
     if (!screenshot.empty()) window.screenshot = screenshot;
     return psse::open_window(argc, argv, window);
   }

@@ -6,8 +6,9 @@
 // cannot cross file systems.
 //
 // Every call goes through a file_ops, so that tests can fail any one call,
-// or kill the process at it. Each function that can fail returns why, in
-// the system's words, or "" when it did not; the caller names the file.
+// or kill the process at it. A function that can fail returns why, in the
+// system's words, or "" when it did not (place_staged: the error number);
+// the caller names the file.
 #pragma once
 
 #include <sys/types.h>

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <exception>
+#include <iostream>
 
 #include "app/Unit1.h"
 
@@ -12,12 +14,57 @@ namespace psse {
 
 namespace {
 
-void take_screenshot(TForm1& form, const std::filesystem::path& file) {
-  form.Button1Click();
-  form.FormClick();
-  QApplication::processEvents();
-  const bool saved = form.grab().save(QString::fromStdString(file.string()), "PNG");
-  QApplication::exit(saved ? 0 : 1);
+experiment_folders folders_of(const window_options& options) {
+  return {options.dir, options.out.value_or(options.dir)};
+}
+
+// Maximised where a window manager does it; the screen's size anyway.
+void show_maximised(TForm1& form) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    form.resize(screen->availableGeometry().size());
+  }
+  form.showMaximized();
+}
+
+int show_window(const window_options& options) {
+  try {
+    TForm1 form(folders_of(options));
+    show_maximised(form);
+    return QApplication::exec();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, application_title, QString::fromUtf8(e.what()));
+    return 1;
+  }
+}
+
+void print_errors(const QStringList& errors) {
+  std::cerr << errors.join("\n").toStdString() << "\n";
+}
+
+int take_screenshot(const window_options& options, const std::filesystem::path& file) {
+  QStringList errors;
+  TForm1 form(folders_of(options), [&errors](const QString& message) { errors << message; });
+  // Opening read every configuration file: what failed there is the
+  // configuration's.
+  if (!errors.isEmpty()) {
+    print_errors(errors);
+    return 2;
+  }
+  show_maximised(form);
+  QTimer::singleShot(500, &form, [&] {
+    form.Button1Click();
+    form.FormClick();
+    QApplication::processEvents();
+    if (!errors.isEmpty()) {
+      print_errors(errors);
+      QApplication::exit(1);
+      return;
+    }
+    const bool saved = form.grab().save(QString::fromStdString(file.string()), "PNG");
+    if (!saved) std::cerr << file.string() << ": cannot save the picture\n";
+    QApplication::exit(saved ? 0 : 1);
+  });
+  return QApplication::exec();
 }
 
 }  // namespace
@@ -25,21 +72,8 @@ void take_screenshot(TForm1& form, const std::filesystem::path& file) {
 int open_window(int& argc, char** argv, const window_options& options) {
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(application_title);
-  try {
-    TForm1 Form1({options.dir, options.dir});
-    // Maximised where a window manager does it; the screen's size anyway.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      Form1.resize(screen->availableGeometry().size());
-    }
-    Form1.showMaximized();
-    if (options.screenshot) {
-      QTimer::singleShot(500, &Form1, [&] { take_screenshot(Form1, *options.screenshot); });
-    }
-    return QApplication::exec();
-  } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, application_title, QString::fromUtf8(e.what()));
-    return 1;
-  }
+  if (options.screenshot) return take_screenshot(options, *options.screenshot);
+  return show_window(options);
 }
 
 }  // namespace psse

@@ -103,6 +103,11 @@ void fill_ellipse(QPainter& painter, const QImage& image, double cx, double cy, 
   }
 }
 
+// The resolution written in the files: 100 dots per inch, the toolkit's own
+// without a screen. Set on every pane, so that a window on a display of
+// another resolution saves the same bytes as `psse run`.
+constexpr int dots_per_metre = 3937;
+
 // The file's bytes as the toolkit writes them; empty if it could not.
 std::string encoded(const QImage& image, const char* format) {
   QByteArray bytes;
@@ -116,7 +121,11 @@ std::string encoded(const QImage& image, const char* format) {
 }  // namespace
 
 pane::pane(int width, int height) : image_(width, height, QImage::Format_RGB32) {
-  if (!image_.isNull()) image_.fill(Qt::white);
+  if (!image_.isNull()) {
+    image_.setDotsPerMeterX(dots_per_metre);
+    image_.setDotsPerMeterY(dots_per_metre);
+    image_.fill(Qt::white);
+  }
   leave_vector_registers_clean();
 }
 

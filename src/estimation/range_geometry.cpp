@@ -123,4 +123,14 @@ double ray_range_to_circles(double x, double y, double theta, const std::vector<
   return m;
 }
 
+double ray_range_to_map(double x, double y, double theta, const basin_map& map) {
+  const double to_walls =
+      ray_range_to_walls(x, y, theta, map.wall_x1, map.wall_y1, map.wall_x2, map.wall_y2);
+  const double to_circles =
+      ray_range_to_circles(x, y, theta, map.circle_x, map.circle_y, map.circle_r);
+  // A tie is the same number either way but for its sign: from a point of
+  // a wall's own line the walls can give -0 where a circle gives +0.
+  return to_circles <= to_walls ? to_circles : to_walls;
+}
+
 }  // namespace psse

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "estimation/basin_map.h"
+
 namespace psse {
 
 double list_minimum(const std::vector<double>& list);
@@ -18,5 +20,10 @@ double ray_range_to_circle(double x, double y, double theta, double cx, double c
 double ray_range_to_circles(double x, double y, double theta, const std::vector<double>& circle_x,
                             const std::vector<double>& circle_y,
                             const std::vector<double>& circle_r);
+
+// The sonar range of the beam in the whole map: the smaller of the ranges to
+// its walls and to its circles, the circles' value on a tie. A range to the
+// walls that is NaN (a wall so long that its determinants overflow) is kept.
+double ray_range_to_map(double x, double y, double theta, const basin_map& map);
 
 }  // namespace psse

@@ -75,16 +75,24 @@ double width(const box& X) {
   return c.sup - c.inf;
 }
 
+namespace {
+
+// The cut a + (101/201)(b - a), the lower part 1 % wider than the upper
+// one. Off-centre on purpose: halving would put the cuts of a symmetric or
+// round domain on round numbers (0 for [-1, 1], then its halves and
+// quarters), where map coordinates often lie and where the contractors'
+// sign tests change branch. Clamped because for a point or one-ulp
+// component the rounded cut can fall just outside [a, b].
+double off_centre_cut(double a, double b) { return std::clamp((a + 1.01 * b) / 2.01, a, b); }
+
+}  // namespace
+
 void bisect(const box& X, box& L, box& R) { bisect_along(X, L, R, widest(X)); }
 
 void bisect_along(const box& X, box& L, box& R, int k) {
   L = X;
   R = X;
-  const double a = X[k].inf;
-  const double b = X[k].sup;
-  // Off-centre on purpose; clamped because for a point or one-ulp component
-  // the rounded cut can fall just outside [a, b].
-  const double c = std::clamp((a + 1.01 * b) / 2.01, a, b);
+  const double c = off_centre_cut(X[k].inf, X[k].sup);
   L[k].sup = c;
   R[k].inf = c;
 }

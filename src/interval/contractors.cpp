@@ -21,13 +21,18 @@ double previous_mirror_crossing(double x, double a) {
   return (pi - a) + two_pi * std::floor((x + a - pi) / two_pi);
 }
 
+// The sine values admitted for X, beyond Y on each side: neither sin nor
+// asin rounds outwards, and near ±1 asin magnifies a rounding error of the
+// sine many times, so the exact Y could cut a true angle off.
+constexpr double admitted_sine_slack = 0.00001;
+
 void contract_sin_backward(interval& Y, interval& X) {
   narrow(Y, interval(-1, 1));
   if (Y.empty) {
     X = interval();
     return;
   }
-  const interval W = intersect(inflate(Y, 0.00001), interval(-1, 1));
+  const interval W = intersect(inflate(Y, admitted_sine_slack), interval(-1, 1));
   const double alpha = std::asin(W.inf);
   const double beta = std::asin(W.sup);
 

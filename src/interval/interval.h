@@ -106,10 +106,17 @@ inline interval inflate(const interval& X, double eps) {
   return R;
 }
 
-// Tolerant membership: X widened by 1e-6 on each side.
+// How far beyond its bounds an interval still contains a value. It decides
+// branches: contract_mul analyses the signs of a product only when Z does
+// not contain 0 (a Z ending within 1e-6 of 0 counts as holding it), and the
+// backward sine keeps an end of X whose sine lies this close to the
+// admitted values.
+inline constexpr double membership_slack = 0.000001;
+
+// Tolerant membership: X widened by membership_slack on each side.
 inline bool contains(const interval& X, double v) {
   if (X.empty) return false;
-  return X.inf - 0.000001 <= v && v <= X.sup + 0.000001;
+  return X.inf - membership_slack <= v && v <= X.sup + membership_slack;
 }
 
 interval hull(std::span<const interval> list);

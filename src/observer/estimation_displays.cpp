@@ -8,15 +8,6 @@ namespace psse {
 
 namespace {
 
-// The range the sonar would measure from (x, y) along heading b in the
-// observer's own basin; +infinity when the beam meets nothing.
-double predicted_range(const observer& obs, double x, double y, double b) {
-  const basin_map& map = obs.map;
-  const double rw = ray_range_to_walls(x, y, b, map.wall_x1, map.wall_y1, map.wall_x2, map.wall_y2);
-  const double rc = ray_range_to_circles(x, y, b, map.circle_x, map.circle_y, map.circle_r);
-  return rw < rc ? rw : rc;
-}
-
 // The traces keep one entry more than the window once the new one is in.
 void drop_oldest_trace_entry_if_full(observer& obs) {
   if (static_cast<long long>(obs.trace_x.size()) <= obs.m) return;
@@ -60,8 +51,10 @@ void draw_tube(repere& frame, const scene& world, observer& obs, double cx, doub
   frame.clear();
   draw_map(frame, world.map, world.waypoints);
   drop_oldest_trace_entry_if_full(obs);
+  // The range the sonar would measure from the estimate's centre, in the
+  // observer's own basin.
   const double b = alpha + ctheta;
-  append_trace_entry(obs, cx, cy, ctheta, alpha, predicted_range(obs, cx, cy, b));
+  append_trace_entry(obs, cx, cy, ctheta, alpha, ray_range_to_map(cx, cy, b, obs.map));
   for (std::size_t i = 0; i < obs.trace_x.size(); ++i) {
     draw_vehicle(frame, obs.trace_x[i], obs.trace_y[i], obs.trace_theta[i], obs.trace_alpha[i],
                  obs.trace_range[i], clGray, 1);

@@ -39,6 +39,10 @@ void state_retrodiction(double dt, const observer& obs, const interval& x_next,
 
 namespace {
 
+// The fixed point of the contraction: it is repeated until its last pass
+// moved no bound by this much.
+constexpr double fixed_point_tolerance = 0.1;
+
 // The window's states, newest = B, each earlier one B pushed back in time.
 void retrodict_states(double dt, const observer& obs, const box& B, std::vector<box>& states) {
   const int m = obs.m;
@@ -113,8 +117,10 @@ box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budge
     do {
       before = b;
       contract_window(run.dt, obs, b, ws);
-    } while (!is_empty(b) && !(distance(before, b) < 0.1));
+    } while (!is_empty(b) && !(distance(before, b) < fixed_point_tolerance));
     if (is_empty(b)) continue;
+    // Bisected while the count so far is at most the budget: a budget of n
+    // allows n + 1 bisections (0 bisects once, a negative budget never).
     if (done.bisections > budget) {
       frame.fill_components(b, clRed, clRed, bsSolid, 1, 2);
       frame.refresh();

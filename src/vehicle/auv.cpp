@@ -16,17 +16,23 @@ namespace {
 // further down the stream.
 constexpr int discarded_draws = 333;
 
-double uniform(random_generator& rng) { return rng.draw() / 32767.0; }
+// A draw r gives the uniform value r / max, both ends reachable.
+constexpr double draw_scale = random_generator::max;
+
+double uniform(random_generator& rng) { return rng.draw() / draw_scale; }
 
 // A wrong reading, uniform in [1, 11] whatever the true range.
-double outlier_value(random_generator& rng) { return 1 + (10 * rng.draw()) / 32767.0; }
+double outlier_value(random_generator& rng) { return 1 + (10 * rng.draw()) / draw_scale; }
 
-double noise(random_generator& rng) { return (rng.draw() / 32767.0 - 0.5) * 0.001; }
+double noise(random_generator& rng) { return (rng.draw() / draw_scale - 0.5) * 0.001; }
 
-// On equality the circle value is taken: the same number either way.
-double smaller_range(double to_walls, double to_circles) {
-  return to_circles <= to_walls ? to_circles : to_walls;
-}
+// A reading is genuine when its uniform draw w has w - margin <= p_inlier,
+// so with probability p_inlier + margin (0.52 for 0.5): a little more often
+// than the observer assumes, whose confidence figures, computed with
+// p_inlier, thus err on the low side.
+constexpr double inlier_margin = 0.02;
+
+bool is_outlier_draw(double w, double p_inlier) { return w - inlier_margin > p_inlier; }
 
 }  // namespace
 
@@ -44,21 +50,18 @@ auv::auv(const std::filesystem::path& folder, random_generator& rng) {
 
 double outlier_probability(double p_inlier) {
   int wrong = 0;
-  for (int r = 0; r <= random_generator::max; ++r) wrong += r / 32767.0 - 0.02 > p_inlier;
+  for (int r = 0; r <= random_generator::max; ++r) wrong += is_outlier_draw(r / draw_scale, p_inlier);
   return wrong / (random_generator::max + 1.0);
 }
 
 sonar_reading auv::step(run_state& run, random_generator& rng, const controller& waypoints,
                         double u1, double u2) {
   const double b = theta + alpha;
-  const double to_walls =
-      ray_range_to_walls(x, y, b, map.wall_x1, map.wall_y1, map.wall_x2, map.wall_y2);
-  const double to_circles = ray_range_to_circles(x, y, b, map.circle_x, map.circle_y, map.circle_r);
-  double d = smaller_range(to_walls, to_circles);
+  double d = ray_range_to_map(x, y, b, map);
   sonar_reading reading{0, alpha, 1, theta};
 
   const double w = uniform(rng);
-  if (w - 0.02 > run.p_inlier) {
+  if (is_outlier_draw(w, run.p_inlier)) {
     reading.flag = 0;
     d = outlier_value(rng);
   }

@@ -22,6 +22,12 @@ std::string shown_letter(char letter) {
   return "of code " + std::to_string(code);
 }
 
+entry_kind kind_of_letter(char letter) {
+  if (letter == 'g') return entry_kind::waypoint;
+  if (letter == 'u') return entry_kind::timed;
+  return entry_kind::unknown;
+}
+
 }  // namespace
 
 controller::controller(const std::filesystem::path& folder) {
@@ -37,20 +43,21 @@ controller::controller(const std::filesystem::path& folder, std::vector<std::str
     const std::string what = "entry " + std::to_string(i);
     in.require_line(what + " (a letter and 3 numbers)");
     // The letter is the line's very first character, whatever it is.
-    kind.push_back(in.line()[0]);
+    const char letter = in.line()[0];
+    kind.push_back(kind_of_letter(letter));
     std::size_t pos = 1;
     val1.push_back(in.scan_double(pos, what + " val1"));
     val2.push_back(in.scan_double(pos, what + " val2"));
     val3.push_back(in.scan_double(pos, what + " val3"));
-    if (kind.back() != 'g' && kind.back() != 'u') {
-      warnings.push_back(in.warning(what + " has the letter " + shown_letter(kind.back()) +
+    if (kind.back() == entry_kind::unknown) {
+      warnings.push_back(in.warning(what + " has the letter " + shown_letter(letter) +
                                     ", neither g (waypoint) nor u (timed command): it is steered "
                                     "to like a waypoint but not drawn"));
     }
   }
   if (nb_entries == 0) {
     warnings.push_back(in.warning("no entry: every run ends after its start-up phase", true));
-  } else if (std::find(kind.begin(), kind.end(), 'g') == kind.end()) {
+  } else if (std::find(kind.begin(), kind.end(), entry_kind::waypoint) == kind.end()) {
     warnings.push_back(in.warning("no waypoint (no entry with the letter g)", true));
   }
 }
@@ -63,7 +70,7 @@ void controller::command(double dt, box X, double& u1, double& u2) {
     return;
   }
   const int i = current;
-  if (kind[i] == 'u') {
+  if (kind[i] == entry_kind::timed) {
     elapsed = elapsed + dt;
     u1 = val1[i];
     u2 = val2[i];
@@ -90,6 +97,12 @@ void controller::command(double dt, box X, double& u1, double& u2) {
   if (val3[i] * val3[i] > s) current = i + 1;
   u1 = 0.1 - 0.1 * sigma;
   u2 = 0.1 + 0.1 * sigma;
+}
+
+int waypoints_between(const controller& ctrl, int from, int to) {
+  int n = 0;
+  for (int i = from; i < to && i < ctrl.nb_entries; ++i) n += ctrl.kind[i] == entry_kind::waypoint;
+  return n;
 }
 
 }  // namespace psse

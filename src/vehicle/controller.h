@@ -11,6 +11,13 @@
 
 namespace psse {
 
+// What an entry asks for, read once from its letter.
+enum class entry_kind : unsigned char {
+  waypoint,  // "g": steered to, drawn and counted as a waypoint
+  timed,     // "u": controls applied for a duration
+  unknown,   // any other letter: steered to like a waypoint, never drawn nor counted
+};
+
 struct controller {
   double elapsed = 0;  // time spent in the current timed entry
   int current = 0;     // entry being executed
@@ -18,7 +25,7 @@ struct controller {
   std::vector<double> val1;  // waypoint x, or u1
   std::vector<double> val2;  // waypoint y, or u2
   std::vector<double> val3;  // reach value, or duration in seconds
-  std::vector<char> kind;    // 'g' waypoint, 'u' timed command
+  std::vector<entry_kind> kind;
 
   // A controller with no entries.
   controller() = default;
@@ -34,6 +41,9 @@ struct controller {
   // entry; timed entries advance by the step dt.
   void command(double dt, box X, double& u1, double& u2);
 };
+
+// The waypoint entries among entries from … to - 1.
+int waypoints_between(const controller& ctrl, int from, int to);
 
 inline constexpr const char* controller_file = "controller.txt";
 

@@ -12,10 +12,16 @@
 
 namespace psse {
 
+// The integration step of every run, in seconds.
+inline constexpr double run_dt = 0.01;
+// The probability that a reading is genuine, as every run sets it: the
+// vehicle's outlier draw and the observer's confidence figures read it.
+inline constexpr double run_p_inlier = 0.5;
+
 struct run_state {
   double t = 0;
-  double dt = 0.01;
-  double p_inlier = 0.5;
+  double dt = run_dt;
+  double p_inlier = run_p_inlier;
   std::array<repere, pane_count> frames;  // default state until a run sets them up
   memo status;                            // the status text of the observer's reports
 

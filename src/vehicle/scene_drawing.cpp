@@ -28,7 +28,7 @@ void draw_map(repere& frame, const basin_map& map, const controller& waypoints) 
                   2);
   }
   for (int i = 0; i < waypoints.nb_entries; ++i) {
-    if (waypoints.kind[i] == 'g') draw_waypoint(frame, waypoints, i);
+    if (waypoints.kind[i] == entry_kind::waypoint) draw_waypoint(frame, waypoints, i);
   }
   frame.refresh();
 }

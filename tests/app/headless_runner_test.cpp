@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -154,6 +156,72 @@ TEST_F(HeadlessRunner, EachConfigurationWarningIsPrintedOnceAndStopsNothing) {
   EXPECT_TRUE(contains(r.out, "Run 2:"));
 }
 
+// What each start's summary counts, against the same start's trace rows:
+// the steps, the estimating ones, those whose paving held the true state,
+// the boxes; then the folder the results are in.
+TEST_F(HeadlessRunner, EachStartsSummaryCountsItsOwnTraceRows) {
+  struct counts {
+    int steps = 0, estimating = 0, holding = 0;
+    long long boxes = 0;
+    double t = 0;
+  };
+  headless_options options = small_run(folder_);
+  options.starts = 2;
+  options.trace = "-";
+  const headless_run r = run(options);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::map<int, counts> from_trace;
+  std::istringstream rows(r.out);
+  std::string line;
+  std::getline(rows, line);  // the header
+  while (std::getline(rows, line)) {
+    std::vector<std::string> field;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) field.push_back(cell);
+    ASSERT_EQ(field.size(), 36u) << line;
+    counts& c = from_trace[std::stoi(field[0])];
+    c.steps = std::stoi(field[1]);
+    c.t = std::stod(field[2]);
+    if (field[13] == "filling") continue;
+    ++c.estimating;
+    c.holding += field[30] == "1";
+    c.boxes += std::stoll(field[34]);
+  }
+  ASSERT_EQ(from_trace.size(), 2u);
+
+  for (const auto& [start, c] : from_trace) {
+    SCOPED_TRACE("run " + std::to_string(start));
+    const std::string heading = "Run " + std::to_string(start) + ": ";
+    const std::size_t from = r.err.find(heading);
+    ASSERT_NE(from, std::string::npos) << r.err;
+    const std::string summary = r.err.substr(from, r.err.find("wall time", from) - from);
+    // t in the stream's default six digits, in every start's summary.
+    std::ostringstream t;
+    t << c.t;
+    EXPECT_TRUE(summary.starts_with(heading + std::to_string(c.steps) + " steps, t = " + t.str() +
+                                    " s"))
+        << summary;
+    const std::string holding = "true state inside the paving's box: " + std::to_string(c.holding) +
+                                " of " + std::to_string(c.estimating) + " estimating steps";
+    const std::string boxes = "boxes examined by the pavings: " + std::to_string(c.boxes) + " (";
+    EXPECT_EQ(contains(summary, holding), c.estimating > 0) << summary;
+    EXPECT_EQ(contains(summary, boxes), c.estimating > 0) << summary;
+  }
+  const std::string folder = fs::absolute(folder_.path()).lexically_normal().string();
+  EXPECT_TRUE(r.err.ends_with(" s\ninfo.txt is in " + folder + "\n")) << r.err;
+}
+
+TEST_F(HeadlessRunner, SummaryCountsOnlyTheGEntriesAsWaypoints) {
+  // The x entry is steered to like a waypoint, but it is none.
+  folder_.write_small(3, 1, "g 6 3 0.7\nx 2 2 0.7\nu 0 0 0.05\ng 3 6 0.7\n", 4);
+  const headless_run r = run(small_run(folder_));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "waypoints reached: ")) << r.out;
+  EXPECT_TRUE(contains(r.out, " (of 2, ")) << r.out;
+  EXPECT_TRUE(contains(r.out, "/4 entries done)")) << r.out;
+}
+
 // ------------------------------------------------- the command as a process
 
 struct process_result {
@@ -208,6 +276,24 @@ TEST_F(Command, CtrlCStopsTheRunSavesNothingAndExits130) {
   EXPECT_EQ(r.exit_status, 130) << r.err;
   EXPECT_TRUE(contains(r.err, "stopped by Ctrl-C")) << r.err;
   EXPECT_TRUE(fs::is_empty(out));  // no log, no picture, no trace, no temporary
+}
+
+// Outside a desktop session there is no XDG_RUNTIME_DIR; a toolkit object
+// that looks for it says so on standard error, on every run.
+TEST_F(Command, RunDrawingAndSavingPrintsNothingOnStandardError) {
+  folder_.copy_bundled();
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = runtime != nullptr ? runtime : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const pid_t pid = spawn({"run", "--dir", folder_.path().string(), "--out",
+                           (folder_.path() / "out").string(), "--max-steps", "200", "--png"});
+  if (runtime != nullptr) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  ASSERT_GT(pid, 0);
+  const process_result r = wait_for(pid);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_FALSE(contains(r.err, "QStandardPaths")) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::exists(folder_.path() / "out" / "Rsivia.png"));
 }
 
 TEST_F(Command, CountsOutOfRangeSayWhatIsAllowed) {

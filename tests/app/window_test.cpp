@@ -1,17 +1,20 @@
 // The window, driven as a user would: open it on a folder, click Start,
-// click the background, close it during a run.
+// click the background, close it during a run. The display has 120 dots per
+// inch, not the toolkit's default: the saved files must not depend on it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <sstream>
 
 #include "app/Unit1.h"
-#include "app/headless_runner.h"
 #include "app/scenario_folder.h"
 
 namespace psse {
@@ -66,6 +69,35 @@ TEST(Window, OpensWithTitleButtonAndMemo) {
   EXPECT_EQ(w.form.findChild<QPlainTextEdit*>("Memo1"), w.form.Memo1);
   EXPECT_TRUE(w.errors.isEmpty());
   EXPECT_EQ(w.form.status_line(), "");
+}
+
+// The folder shows as it was given; "." in full, which says more.
+TEST(Window, ShowsTheConfigurationFolderAsGiven) {
+  scenario_folder folder;
+  folder.write_small(6, 2, "g 5 5 0.7\n", 1);
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::filesystem::path relative = std::filesystem::relative(folder.path(), here);
+  for (const auto& [given, shown] :
+       {std::pair{relative, relative.string()},
+        std::pair{folder.path(), folder.path().string()}}) {
+    window_under_test w(given);
+    bool found = false;
+    for (const QLabel* label : w.form.findChildren<QLabel*>()) {
+      found = found || label->text() == QString::fromStdString("Configuration: " + shown);
+    }
+    EXPECT_TRUE(found) << given;
+  }
+  std::filesystem::current_path(folder.path());
+  {
+    window_under_test w(".");
+    bool found = false;
+    for (const QLabel* label : w.form.findChildren<QLabel*>()) {
+      found = found || label->text() == QString::fromStdString("Configuration: " +
+                                                                 folder.path().string());
+    }
+    EXPECT_TRUE(found);
+  }
+  std::filesystem::current_path(here);
 }
 
 TEST(Window, ConfigurationWarningsShowInTheMemoAndTheStatusLineAndStopNothing) {
@@ -129,7 +161,30 @@ TEST(Window, SecondStartDrawsOverTheFirstAndContinuesTheController) {
   EXPECT_EQ(kept, drawn_first);
 }
 
+struct command_result {
+  int exit_code = -1;  // -1 when it did not end by itself in time
+  std::string err;
+};
+
+// The program itself, as a separate process: without a window, it has no
+// display to take a resolution from.
+command_result run_command(const QStringList& args) {
+  QProcess process;
+  process.start(PSSE_BINARY, args);
+  if (!process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished();
+    return {-1, process.readAllStandardError().toStdString()};
+  }
+  const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  return {code, process.readAllStandardError().toStdString()};
+}
+
+QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
 TEST(Window, WritesTheSameFilesAsTheCommandLineRunner) {
+  // Else the comparison would not show what the display changes.
+  ASSERT_NE(QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX(), 3937);
   scenario_folder in_window, headless;
   in_window.copy_bundled();
   headless.copy_bundled();
@@ -138,15 +193,40 @@ TEST(Window, WritesTheSameFilesAsTheCommandLineRunner) {
     w.click_start();
     ASSERT_TRUE(w.errors.isEmpty()) << w.errors.join("\n").toStdString();
   }
-  headless_options options;
-  options.dir = headless.path();
-  std::ostringstream out, err;
-  ASSERT_EQ(run_headless(options, out, err), 0) << err.str();
+  const command_result r = run_command({"run", "--dir", qpath(headless.path())});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
 
   EXPECT_EQ(in_window.read("info.txt"), headless.read("info.txt"));
   for (const pane_entry& entry : pane_layout) {
     EXPECT_EQ(in_window.read(entry.bitmap), headless.read(entry.bitmap)) << entry.bitmap;
   }
+}
+
+TEST(WindowScreenshot, SavesThePictureAndTheRunsFilesInTheOutputFolder) {
+  scenario_folder config, out;
+  config.copy_bundled();
+  const std::filesystem::path shot = out.path() / "window.png";
+  const command_result r = run_command(
+      {"--dir", qpath(config.path()), "--out", qpath(out.path()), "--screenshot", qpath(shot)});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(QImage(qpath(shot), "PNG").isNull());
+  EXPECT_TRUE(all_bitmaps_in(out.path()));
+  EXPECT_TRUE(std::filesystem::exists(out.path() / "info.txt"));
+  EXPECT_TRUE(none_of_the_bitmaps_in(config.path()));
+  EXPECT_FALSE(std::filesystem::exists(config.path() / "info.txt"));
+}
+
+// Nobody is there to close a dialog: the error goes to standard error.
+TEST(WindowScreenshot, BrokenConfigurationEndsWith2NamingFileAndLine) {
+  scenario_folder folder;
+  folder.copy_bundled();
+  folder.write("observer.txt", "50\n35\nsixty\n");
+  const std::filesystem::path shot = folder.path() / "window.png";
+  const command_result r =
+      run_command({"--dir", qpath(folder.path()), "--screenshot", qpath(shot)});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.err.find("observer.txt:3:"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
 TEST(Window, ConfigurationErrorIsShownAndTheWindowStaysUsable) {
@@ -190,6 +270,14 @@ TEST(Window, ClosingDuringARunStopsItAndSavesNothing) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // 120 dots per inch, unscaled: a display unlike the toolkit's default.
+  qputenv("QT_FONT_DPI", "120");
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // Outside a desktop session nobody provides the toolkit's runtime folder.
+  QTemporaryDir runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  }
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,27 @@ TEST(PaneEncode, BitmapDecodesToTheSameSizeAndPixels) {
   for (int y = 0; y < p.height(); ++y)
     for (int x = 0; x < p.width(); ++x)
       EXPECT_EQ(back.pixel(x, y), p.image().pixel(x, y)) << x << "," << y;
+}
+
+// Little-endian, as the bitmap header stores it.
+std::uint32_t word_at(const std::string& bytes, std::size_t at) {
+  std::uint32_t w = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    w |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  }
+  return w;
+}
+
+// 100 dots per inch whatever the display, in both files.
+TEST(PaneEncode, FilesCarryAResolutionOf3937PixelsPerMetre) {
+  const pane p(4, 3);
+  const std::string bmp = p.bitmap_bytes();
+  ASSERT_GE(bmp.size(), 46u);
+  EXPECT_EQ(word_at(bmp, 38), 3937u);  // horizontal
+  EXPECT_EQ(word_at(bmp, 42), 3937u);  // vertical
+  const QImage png = decoded(p.png_bytes(), "PNG");
+  EXPECT_EQ(png.dotsPerMeterX(), 3937);
+  EXPECT_EQ(png.dotsPerMeterY(), 3937);
 }
 
 TEST(PaneEncode, PngDecodesToTheSamePixels) {

@@ -434,6 +434,47 @@ TEST(RayRangeToCircles, NearestCircleAndNoCircles) {
   EXPECT_EQ(range_to_circles(0, 0, pi / 2, map), inf);
 }
 
+TEST(SonarRange, SmallerOfWallsAndCirclesWithTheCirclesValueOnATie) {
+  basin_map map;
+  map.add_wall(10, -10, 10, 10);  // x = 10, seen from x < 10
+  map.add_circle(11, 0, 1);       // touches that wall at (10, 0)
+  map.add_circle(0, 5, 1);
+  ASSERT_EQ(range_to_walls(0, 0, 0, map), 10);
+  ASSERT_EQ(range_to_circles(0, 0, 0, map), 10);
+  EXPECT_EQ(ray_range_to_map(0, 0, 0, map), 10);
+  // From (0, 0.5) the circle is 11 - √0.75 away; straight up there is no
+  // wall.
+  EXPECT_EQ(ray_range_to_map(0, 0.5, 0, map), 10);
+  EXPECT_NEAR(ray_range_to_map(0, 0, pi / 2, map), 4, 1e-12);
+  EXPECT_EQ(ray_range_to_map(0, 0, pi, map), inf);
+  EXPECT_EQ(ray_range_to_map(0, 0, pi, basin_map{}), inf);
+}
+
+TEST(SonarRange, ATieOfSignedZerosIsPositiveAndAWallNaNIsKept) {
+  // From (0, 0), the first end of a wall towards (1, -1) and a point of a
+  // circle, the beam straight down: the wall's range is 0 · (-1) - 1 · 0 =
+  // -0, the circle's the distance +0.
+  basin_map touching;
+  touching.add_wall(0, 0, 1, -1);
+  ASSERT_TRUE(std::signbit(range_to_walls(0, 0, -pi / 2, touching)));
+  EXPECT_TRUE(std::signbit(ray_range_to_map(0, 0, -pi / 2, touching)));  // no circle: -0
+  touching.add_circle(0, 1, 1);
+  ASSERT_EQ(range_to_circles(0, 0, -pi / 2, touching), 0);
+  ASSERT_FALSE(std::signbit(range_to_circles(0, 0, -pi / 2, touching)));
+  const double tie = ray_range_to_map(0, 0, -pi / 2, touching);
+  EXPECT_EQ(tie, 0);
+  EXPECT_FALSE(std::signbit(tie));
+
+  // A wall whose ends lie 2e308 apart overflows C / E to inf / inf: the
+  // NaN stands, as the sonar would measure it, even with a circle ahead.
+  basin_map overflowing;
+  overflowing.add_wall(-1e308, 0, 1e308, 0);
+  overflowing.add_circle(0, -4, 1);
+  ASSERT_TRUE(std::isnan(range_to_walls(0, 1, -pi / 2, overflowing)));
+  ASSERT_TRUE(std::isfinite(range_to_circles(0, 1, -pi / 2, overflowing)));
+  EXPECT_TRUE(std::isnan(ray_range_to_map(0, 1, -pi / 2, overflowing)));
+}
+
 TEST(SonarRange, WallsAndCirclesOfTheLShapedBasin) {
   // The smaller of the two ranges is the sonar reading; from inside a closed
   // counter-clockwise outline it is always finite, and the impact point lies
@@ -446,7 +487,7 @@ TEST(SonarRange, WallsAndCirclesOfTheLShapedBasin) {
     if (!test_support::inside_l_shaped_basin(x, y)) continue;
     ++tested;
     const double theta = uniform(rng, -10, 10);
-    const double d = std::min(range_to_walls(x, y, theta, map), range_to_circles(x, y, theta, map));
+    const double d = ray_range_to_map(x, y, theta, map);
     ASSERT_TRUE(std::isfinite(d)) << x << " " << y << " " << theta;
     ASSERT_GT(d, 0);
     const double ex = x + d * std::cos(theta), ey = y + d * std::sin(theta);

@@ -53,10 +53,10 @@ class ControllerTest : public ::testing::Test {
     return controller(folder_);
   }
   // One waypoint entry.
-  controller waypoint(char letter, double x, double y, double reach) {
+  controller waypoint(double x, double y, double reach) {
     controller c;
     c.nb_entries = 1;
-    c.kind = {letter};
+    c.kind = {entry_kind::waypoint};
     c.val1 = {x};
     c.val2 = {y};
     c.val3 = {reach};
@@ -91,7 +91,8 @@ TEST_F(ControllerTest, ReadsEntriesWithTheirLetterFromTheFirstCharacter) {
   EXPECT_EQ(c.current, 0);
   EXPECT_EQ(c.elapsed, 0.0);
   EXPECT_FALSE(c.finished());
-  EXPECT_EQ(c.kind, (std::vector<char>{'g', 'u', ' ', '9', 'x'}));
+  const entry_kind g = entry_kind::waypoint, u = entry_kind::timed, other = entry_kind::unknown;
+  EXPECT_EQ(c.kind, (std::vector<entry_kind>{g, u, other, other, other}));
   EXPECT_EQ(c.val1, (std::vector<double>{1, 0.1, 5, 8, 10}));
   EXPECT_EQ(c.val2, (std::vector<double>{2, -0.2, 6, 7, 2.5}));
   EXPECT_EQ(c.val3, (std::vector<double>{0.5, 3, 7, 6, -3}));
@@ -136,7 +137,7 @@ TEST_F(ControllerTest, NoEntriesIsFinishedFromTheStart) {
 }
 
 TEST_F(ControllerTest, CommandAfterTheLastEntryStandsStill) {
-  controller c = waypoint('g', 0, 0, 1);
+  controller c = waypoint(0, 0, 1);
   c.current = 1;
   const controls u = command(c, estimate(0, 0, 0));
   EXPECT_EQ(u.u1, 0.0);
@@ -260,7 +261,7 @@ TEST_F(ControllerTest, SteersTowardsTheWaypointsSide) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    controller ctrl = waypoint('g', c.wx + 10, c.wy + 20, 0.5);
+    controller ctrl = waypoint(c.wx + 10, c.wy + 20, 0.5);
     const controls u = command(ctrl, estimate(10, 20, c.theta));
     EXPECT_EQ(u.u1, c.u.u1);
     EXPECT_EQ(u.u2, c.u.u2);
@@ -285,7 +286,7 @@ TEST_F(ControllerTest, ReachedWhenTheSquaredReachExceedsDistancePlusAThousandth)
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "reach " << c.reach << ", distance " << c.distance);
     // The waypoint lies to the right, so the output shows it was steered to.
-    controller ctrl = waypoint('g', 3, 4 - c.distance, c.reach);
+    controller ctrl = waypoint(3, 4 - c.distance, c.reach);
     const controls u = command(ctrl, estimate(3, 4, 0));
     EXPECT_EQ(ctrl.current, c.reached ? 1 : 0);
     EXPECT_EQ(ctrl.finished(), c.reached);
@@ -330,7 +331,7 @@ TEST_F(ControllerTest, EstimateWiderThanFiveStopsWithoutAdvancing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Reached at once if steered to: the estimate's centre is near it.
-    controller ctrl = waypoint('g', 0, 0, 3);
+    controller ctrl = waypoint(0, 0, 3);
     box X = estimate(0, 0, 0);
     X[c.component] = c.I;
     const controls u = command(ctrl, X);
@@ -341,11 +342,13 @@ TEST_F(ControllerTest, EstimateWiderThanFiveStopsWithoutAdvancing) {
 }
 
 TEST_F(ControllerTest, AnyLetterButUIsSteeredToLikeAWaypoint) {
-  for (const char letter : {'x', 'U', 'G', ' ', '7', '\t'}) {
+  for (const char letter : {'g', 'x', 'U', 'G', ' ', '7', '\t'}) {
     SCOPED_TRACE(testing::Message() << "letter code " << static_cast<int>(letter));
     // As a timed command it would output (5, -1); as a waypoint it lies to
     // the right.
-    controller ctrl = waypoint(letter, 5, -1, 0.5);
+    controller ctrl = read(std::string("1\n") + letter + "5 -1 0.5\n");
+    ASSERT_EQ(ctrl.kind.size(), 1u);
+    EXPECT_EQ(ctrl.kind[0], letter == 'g' ? entry_kind::waypoint : entry_kind::unknown);
     const controls u = command(ctrl, estimate(5, 0, 0));
     EXPECT_EQ(u.u1, 0.2);
     EXPECT_EQ(u.u2, 0.0);

@@ -11,12 +11,6 @@ namespace psse {
 
 namespace {
 
-int waypoints_before(const controller& ctrl, int end) {
-  int n = 0;
-  for (int i = 0; i < end && i < ctrl.nb_entries; ++i) n += ctrl.kind[i] == 'g';
-  return n;
-}
-
 run_row settings_row(const grid_point& point, const std::string& folder, const observer& obs,
                      const controller& ctrl) {
   run_row row;
@@ -31,7 +25,7 @@ run_row settings_row(const grid_point& point, const std::string& folder, const o
   row.p3 = obs.p3;
   row.p4 = obs.p4;
   row.p_inlier = point.p_inlier;
-  row.waypoints = waypoints_before(ctrl, ctrl.nb_entries);
+  row.waypoints = waypoints_between(ctrl, 0, ctrl.nb_entries);
   return row;
 }
 
@@ -63,7 +57,7 @@ std::optional<stored_run> run_grid_point(const campaign_grid& grid, const grid_p
   if (result.run.reason == run_end::cancelled) return std::nullopt;
   stored_run run;
   run.row = builder.finish(settings_row(point, folder.string(), ctx.obs, ctx.ctrl), result.run,
-                           waypoints_before(ctx.ctrl, ctx.ctrl.current));
+                           waypoints_between(ctx.ctrl, 0, ctx.ctrl.current));
   run.seconds = took.count();
   if (trace != nullptr) *trace = trace_text.str();
   return run;

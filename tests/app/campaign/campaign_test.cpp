@@ -60,11 +60,12 @@ class Campaign : public ::testing::Test {
 };
 
 TEST_F(Campaign, RunGivesTheTraceOfPsseRunWithTheSameSeed) {
-  for (const std::uint32_t seed : {1u, 4u}) {
+  for (const auto& [seed, p_inlier] : {std::pair{1u, 0.5}, std::pair{4u, 0.7}}) {
     headless_options h;
     h.dir = folder_.path();
     h.out = work_.path() / "run";
     h.seed = seed;
+    h.p_inlier = p_inlier;
     h.draw = false;
     h.max_steps = 400;
     h.trace = work_.path() / "trace.csv";
@@ -74,6 +75,7 @@ TEST_F(Campaign, RunGivesTheTraceOfPsseRunWithTheSameSeed) {
     campaign_grid grid;
     grid.folders = {folder_.path()};
     grid.seeds = {seed};
+    grid.p_inliers = {p_inlier};
     std::string trace;
     const std::optional<stored_run> r =
         run_grid_point(grid, point_at(grid, 0), 400, [] { return false; }, &trace);
@@ -81,6 +83,21 @@ TEST_F(Campaign, RunGivesTheTraceOfPsseRunWithTheSameSeed) {
     EXPECT_EQ(trace, read_file(*h.trace)) << "seed " << seed;
     EXPECT_EQ(r->row.seed, seed);
     EXPECT_EQ(r->row.m, 8);
+  }
+}
+
+// The vehicle's draw and nothing else decides which readings are wrong: a
+// draw w is one when w - 0.02 > p_inlier, never for p_inlier >= 0.98.
+TEST_F(Campaign, ProbabilityOfAGenuineReadingReachesTheVehicle) {
+  campaign_grid grid;
+  grid.folders = {folder_.path()};
+  grid.seeds = {2};
+  for (const auto& [p, none_wrong] : {std::pair{0.98, true}, std::pair{0.5, false}}) {
+    grid.p_inliers = {p};
+    const std::optional<stored_run> r =
+        run_grid_point(grid, point_at(grid, 0), 400, [] { return false; }, nullptr);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->row.wrong_readings == 0, none_wrong) << p;
   }
 }
 
