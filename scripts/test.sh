@@ -26,3 +26,7 @@ ctest --preset asan --parallel "$(nproc)"
 cmake --preset fuzz
 cmake --build --preset fuzz --parallel "$(nproc)"
 scripts/fuzz.sh 30
+
+# A campaign sharded onto a one-node Slurm cluster, merged, against the
+# same campaign run here.
+scripts/test-slurm.sh

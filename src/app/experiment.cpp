@@ -68,7 +68,7 @@ experiment::experiment(run_context& ctx, experiment_folders folders)
 std::vector<std::string> experiment::open() {
   // A save that a killed run left unfinished is completed before anything
   // else, even when the configuration then turns out to be bad.
-  opening_problems_ = finish_result_set(results_folder());
+  if (folders_.save_results) opening_problems_ = finish_result_set(results_folder());
   std::vector<std::string> warnings;
   ctx_.state.frames.fill(repere{});
   ctx_.obs = observer(folders_.config, warnings);
@@ -91,13 +91,13 @@ start_result experiment::start(const start_options& options) {
   // Likewise here, so that this run starts from one whole set. What the
   // opening found is reported now, unless it is found again.
   start_result result;
-  result.write_errors = finish_result_set(results_folder());
+  if (folders_.save_results) result.write_errors = finish_result_set(results_folder());
   if (result.write_errors.empty()) result.write_errors = std::move(opening_problems_);
   opening_problems_.clear();
 
   // Everything a run reads is read first: a bad file stops it here, with
   // the previous log and pictures untouched.
-  observer fresh_observer(folders_.config, result.warnings);
+  observer fresh_observer(folders_.config, result.warnings, options.overrides);
   if (!controller_built_) {
     ctx_.ctrl = controller(folders_.config, result.warnings);
     controller_built_ = true;
@@ -106,7 +106,7 @@ start_result experiment::start(const start_options& options) {
 
   ctx_.state.t = 0.0;
   ctx_.state.dt = run_dt;
-  ctx_.state.p_inlier = run_p_inlier;
+  ctx_.state.p_inlier = options.p_inlier;
   // The frames follow the vehicle held now, the one the previous run left;
   // a window that never had one uses the new one.
   set_up_frames(vehicle_built_ ? ctx_.vehicle : fresh_vehicle);
@@ -114,7 +114,7 @@ start_result experiment::start(const start_options& options) {
 
   result.run =
       run_simulation(ctx_, std::move(fresh_observer), std::move(fresh_vehicle), options.run);
-  if (result.run.reason != run_end::cancelled) {
+  if (folders_.save_results && result.run.reason != run_end::cancelled) {
     for (std::string& e : save_results(result.run, options.png)) {
       result.write_errors.push_back(std::move(e));
     }

@@ -17,11 +17,16 @@ namespace psse {
 struct experiment_folders {
   std::filesystem::path config = ".";  // the three configuration files
   std::filesystem::path output = ".";  // "info.txt" and the bitmaps
+  // Off for the runs of a campaign: nothing is saved in the output folder,
+  // nor looked for there.
+  bool save_results = true;
 };
 
 struct start_options {
   run_options run;
   bool png = false;  // also save each pane as PNG
+  double p_inlier = run_p_inlier;  // the run's probability that a reading is genuine
+  std::vector<setting_override> overrides;  // values of "observer.txt" replaced
 };
 
 struct start_result {

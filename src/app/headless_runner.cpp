@@ -43,13 +43,6 @@ struct run_tally {
   }
 };
 
-int waypoints_between(const controller& ctrl, int from, int to) {
-  int n = 0;
-  for (int i = from; i < to && i < ctrl.nb_entries; ++i) n += ctrl.kind[i] == entry_kind::waypoint;
-  return n;
-}
-
-int waypoint_count(const controller& ctrl) { return waypoints_between(ctrl, 0, ctrl.nb_entries); }
 
 // Fixed notation through a stream of its own: the summary's stream keeps
 // its default format (a precision left behind made later starts print
@@ -95,7 +88,7 @@ void print_summary(std::ostream& out, int run, const finished_start& f, const co
   out << "Run " << run << ": " << f.result.run.k << " steps, t = " << tally.t << " s; "
       << describe(f.result.run.reason) << ".\n";
   out << "  waypoints reached: " << waypoints_between(ctrl, f.first_entry, ctrl.current) << " (of "
-      << waypoint_count(ctrl) << ", " << ctrl.current << "/" << ctrl.nb_entries
+      << waypoints_between(ctrl, 0, ctrl.nb_entries) << ", " << ctrl.current << "/" << ctrl.nb_entries
       << " entries done)\n";
   if (tally.estimating_steps > 0) {
     out << "  true state inside the paving's box: " << tally.steps_holding_truth << " of "
@@ -159,6 +152,7 @@ finished_start run_start(headless_session& s, int run) {
   start_options start;
   start.png = s.options.png;
   start.run.max_steps = s.options.max_steps;
+  start.p_inlier = s.options.p_inlier;
   start.run.on_step = [&](const step_record& r) {
     f.tally.add(r);
     if (s.trace != nullptr) {

@@ -15,6 +15,7 @@ struct headless_options {
   int starts = 1;
   std::uint32_t seed = 1;
   int max_steps = 10000;
+  double p_inlier = 0.5;  // probability that a reading is genuine, as Start sets it
   std::optional<std::filesystem::path> trace;
   bool draw = true;
   bool png = false;

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "app/campaign/campaign_cli.h"
 #include "app/headless_runner.h"
 #include "app/window_app.h"
 
@@ -54,6 +55,11 @@ int run_command(int argc, char** argv) {
   run_cmd->add_option("--max-steps", run.max_steps, "Step limit of the tracking phase")
       ->check(at_least(1))
       ->capture_default_str();
+  run_cmd->add_option("--p-inlier", run.p_inlier,
+                      "Probability that a reading is genuine (the vehicle's outlier draw and the "
+                      "observer's confidence read it)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->capture_default_str();
   run_cmd->add_option("--trace", trace,
                       "Write a CSV row per simulation step to this file (- for standard output)");
   run_cmd->footer("The trace's columns, their units and which row each box is compared with: "
@@ -62,12 +68,15 @@ int run_command(int argc, char** argv) {
   run_cmd->add_flag("--no-draw", no_draw, "Draw nothing: the same numbers, faster, no pictures");
   run_cmd->add_flag("--png", run.png, "Also save each pane as PNG");
 
+  psse::campaign_cli campaign(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
+  if (campaign.chosen()) return campaign.run(std::cout, std::cerr);
   if (!*run_cmd) {
     psse::window_options window;
     window.dir = window_dir;

@@ -216,16 +216,33 @@ int config_reader::scan_int(std::size_t& pos, const std::string& what, int min, 
   return static_cast<int>(value);
 }
 
+void config_reader::override_value(const std::string& what, double value,
+                                   const std::string& origin) {
+  overrides_[what] = {value, origin};
+}
+
 int config_reader::read_int(const std::string& what, int min, int max) {
   require_line("an integer (" + what + ")");
   std::size_t pos = 0;
-  return scan_int(pos, what, min, max);
+  const int read = scan_int(pos, what, min, max);
+  const auto o = overrides_.find(what);
+  if (o == overrides_.end()) return read;
+  const double v = o->second.value;
+  if (!(v >= min && v <= max) || v != static_cast<double>(static_cast<long long>(v))) {
+    fail(o->second.origin + ": expected an integer from " + std::to_string(min) + " to " +
+         std::to_string(max) + " (" + what + ")");
+  }
+  return static_cast<int>(v);
 }
 
 double config_reader::read_double(const std::string& what) {
   require_line("a number (" + what + ")");
   std::size_t pos = 0;
-  return scan_double(pos, what);
+  const double read = scan_double(pos, what);
+  const auto o = overrides_.find(what);
+  if (o == overrides_.end()) return read;
+  if (!std::isfinite(o->second.value)) fail(o->second.origin + ": expected a finite number");
+  return o->second.value;
 }
 
 }  // namespace psse

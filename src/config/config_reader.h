@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ class config_reader {
   template <std::size_t N>
   std::array<double, N> read_doubles(const std::string& what, const char* const (&names)[N]);
 
+  // From now on the value named `what` reads as `value` in place of its
+  // line's number; the line must still hold a number, and the value must
+  // pass the checks its line would. Errors then name `origin` beside the
+  // line, e.g. "--set m=20".
+  void override_value(const std::string& what, double value, const std::string& origin);
+
   // Scans the current line from `pos` (advanced past what was read).
   double scan_double(std::size_t& pos, const std::string& what) const;
   int scan_int(std::size_t& pos, const std::string& what, int min, int max) const;
@@ -74,7 +81,13 @@ class config_reader {
     bool continuation;  // the remainder of a line longer than 255 characters
   };
 
+  struct override_entry {
+    double value;
+    std::string origin;
+  };
+
   std::string file_name_;
+  std::map<std::string, override_entry> overrides_;
   std::vector<value_line> lines_;
   std::string no_line_;
   std::size_t current_ = 0;

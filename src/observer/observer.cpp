@@ -1,5 +1,6 @@
 #include "observer/observer.h"
 
+#include <charconv>
 #include <numeric>
 #include <string>
 
@@ -10,6 +11,13 @@
 namespace psse {
 
 namespace {
+
+// As the user wrote it: 20, 0.5, 1e-05.
+std::string format_setting(double value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
+}
 
 constexpr int max_window = 10000;
 constexpr int max_budget = 1000000;
@@ -50,8 +58,15 @@ observer::observer(const std::filesystem::path& folder) {
   *this = observer(folder, ignored);
 }
 
-observer::observer(const std::filesystem::path& folder, std::vector<std::string>& warnings) {
+observer::observer(const std::filesystem::path& folder, std::vector<std::string>& warnings)
+    : observer(folder, warnings, {}) {}
+
+observer::observer(const std::filesystem::path& folder, std::vector<std::string>& warnings,
+                   const std::vector<setting_override>& overrides) {
   config_reader in(folder / observer_file);
+  for (const setting_override& o : overrides) {
+    in.override_value(o.name, o.value, "--set " + o.name + "=" + format_setting(o.value));
+  }
   read_settings(in, *this, warnings);
   read_basin(in, map);
   bounds[1] = interval(x_min, x_max);

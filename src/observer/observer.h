@@ -23,6 +23,12 @@ enum class estimate_status {
   empty,    // the paving kept no box
 };
 
+// A value of "observer.txt" replaced by name, as a campaign varies it.
+struct setting_override {
+  std::string name;
+  double value = 0;
+};
+
 struct step_outcome {
   estimate_status status = estimate_status::filling;
   box paving;           // the box the paving returned (dimension 0 unless ok)
@@ -69,6 +75,10 @@ struct observer {
   // The same, adding a warning for settings that run but cannot estimate
   // anything useful: m = 0, q >= m.
   observer(const std::filesystem::path& folder, std::vector<std::string>& warnings);
+  // The same with some values replaced ("--set m=20" in the messages); each
+  // must pass the checks its line would.
+  observer(const std::filesystem::path& folder, std::vector<std::string>& warnings,
+           const std::vector<setting_override>& overrides);
 
   // Traces emptied, estimate back to the bounds; windows and settings kept.
   void reset();

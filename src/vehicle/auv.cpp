@@ -32,6 +32,8 @@ double noise(random_generator& rng) { return (rng.draw() / draw_scale - 0.5) * 0
 // p_inlier, thus err on the low side.
 constexpr double inlier_margin = 0.02;
 
+bool is_outlier_draw(double w, double p_inlier) { return w - inlier_margin > p_inlier; }
+
 }  // namespace
 
 auv::auv(const std::filesystem::path& folder, random_generator& rng) {
@@ -46,6 +48,12 @@ auv::auv(const std::filesystem::path& folder, random_generator& rng) {
   for (int i = 0; i < discarded_draws; ++i) rng.draw();
 }
 
+double outlier_probability(double p_inlier) {
+  int wrong = 0;
+  for (int r = 0; r <= random_generator::max; ++r) wrong += is_outlier_draw(r / draw_scale, p_inlier);
+  return wrong / (random_generator::max + 1.0);
+}
+
 sonar_reading auv::step(run_state& run, random_generator& rng, const controller& waypoints,
                         double u1, double u2) {
   const double b = theta + alpha;
@@ -53,7 +61,7 @@ sonar_reading auv::step(run_state& run, random_generator& rng, const controller&
   sonar_reading reading{0, alpha, 1, theta};
 
   const double w = uniform(rng);
-  if (w - inlier_margin > run.p_inlier) {
+  if (is_outlier_draw(w, run.p_inlier)) {
     reading.flag = 0;
     d = outlier_value(rng);
   }

@@ -45,4 +45,8 @@ struct auv {
 
 inline constexpr const char* auv_file = "auv.txt";
 
+// The probability that the vehicle's draw makes a reading wrong, for the
+// given probability of a genuine one: exact, over the generator's range.
+double outlier_probability(double p_inlier);
+
 }  // namespace psse

@@ -99,4 +99,10 @@ void controller::command(double dt, box X, double& u1, double& u2) {
   u2 = 0.1 + 0.1 * sigma;
 }
 
+int waypoints_between(const controller& ctrl, int from, int to) {
+  int n = 0;
+  for (int i = from; i < to && i < ctrl.nb_entries; ++i) n += ctrl.kind[i] == entry_kind::waypoint;
+  return n;
+}
+
 }  // namespace psse

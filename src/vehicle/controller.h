@@ -42,6 +42,9 @@ struct controller {
   void command(double dt, box X, double& u1, double& u2);
 };
 
+// The waypoint entries among entries from … to - 1.
+int waypoints_between(const controller& ctrl, int from, int to);
+
 inline constexpr const char* controller_file = "controller.txt";
 
 }  // namespace psse

@@ -1,0 +1,64 @@
+// One run of a campaign as a row of runs.csv: its grid point, how it ended,
+// and what its estimate did, gathered step by step.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_simulation.h"
+
+namespace psse {
+
+struct run_row {
+  std::size_t run = 0;  // 1-based place in the grid
+  std::string folder;
+  std::uint32_t seed = 1;
+  int m = 0, q = 0, budget_startup = 0, budget_tracking = 0;
+  double p2 = 0, p3 = 0, p4 = 0, p_inlier = 0.5;
+  int steps = 0, startup_steps = 0;
+  int waypoints_reached = 0, waypoints = 0;
+  std::string ended;  // "finished", "empty" or "step limit"
+  std::optional<int> first_empty_k, first_miss_k, first_overflow_k;
+  int estimating_steps = 0, steps_holding_truth = 0;
+  int wrong_readings = 0;
+  double wrong_fraction = 0;
+  // Over the tracking steps with an estimate: x, y, heading, speed; none
+  // when there was no such step.
+  std::optional<double> mean_width[4], max_width[4];
+  double bk = 0, alpha_bk = 0;
+  long long boxes = 0;
+
+  bool reached_every_waypoint() const { return waypoints > 0 && waypoints_reached == waypoints; }
+};
+
+// The header line of runs.csv, without its line end.
+extern const char* const run_row_columns;
+
+// One line, without its line end; every double written so that it reads
+// back as the same double.
+std::string format_run_row(const run_row& row);
+// The inverse of format_run_row; nothing when the text is not such a row.
+std::optional<run_row> parse_run_row(const std::string& line);
+
+// Gathers a row from the steps of one run, in order.
+class run_row_builder {
+ public:
+  // The row's settings come from the observer as the run read it.
+  void add(const step_record& record);
+  // Completes the row once the run has ended.
+  run_row finish(run_row settings, const run_result& result, int waypoints_reached) const;
+
+ private:
+  int steps_ = 0, startup_steps_ = 0;
+  std::optional<int> first_empty_k_, first_miss_k_, first_overflow_k_;
+  int estimating_steps_ = 0, steps_holding_truth_ = 0, wrong_readings_ = 0;
+  int tracked_ = 0;
+  double width_sum_[4] = {0, 0, 0, 0}, width_max_[4] = {0, 0, 0, 0};
+  double bk_ = 0, alpha_bk_ = 0;
+  long long boxes_ = 0;
+};
+
+}  // namespace psse

@@ -1,0 +1,151 @@
+#include "app/campaign/summary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
+#include <iomanip>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+#include "app/campaign/csv_fields.h"
+#include "observer/loss_prediction.h"
+#include "vehicle/auv.h"
+
+namespace psse {
+
+const char* const summary_columns =
+    "folder,m,q,budget_startup,budget_tracking,p2,p3,p4,p_inlier,runs,reached_every_waypoint,"
+    "reached_lo,reached_hi,went_empty,containment,containment_min,containment_p5,"
+    "containment_median,last_step,kept_measured,bk_at_last,p_outlier,kept_predicted,"
+    "kept_predicted_error,without_overflow,without_overflow_lo,without_overflow_hi";
+
+namespace {
+
+// The prediction's Monte Carlo seed, from the group's own figures: the
+// same summary on every machine and after any merge.
+std::uint64_t prediction_seed(int m, int q, double p, int n) {
+  std::uint64_t p_bits = 0;
+  static_assert(sizeof p_bits == sizeof p);
+  std::memcpy(&p_bits, &p, sizeof p);
+  std::seed_seq seq{static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(q),
+                    static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(p_bits),
+                    static_cast<std::uint32_t>(p_bits >> 32)};
+  std::uint32_t words[2];
+  seq.generate(words, words + 2);
+  return (static_cast<std::uint64_t>(words[0]) << 32) | words[1];
+}
+
+summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, std::size_t to) {
+  summary_row s;
+  s.settings = rows[from];
+  s.runs = static_cast<int>(to - from);
+  std::vector<double> per_run;
+  std::vector<survival_time> losses;
+  long long holding = 0, estimating = 0;
+  const run_row* longest = &rows[from];
+  for (std::size_t i = from; i < to; ++i) {
+    const run_row& r = rows[i];
+    s.reached_every_waypoint += r.reached_every_waypoint();
+    s.went_empty += r.first_empty_k.has_value();
+    s.without_overflow += !r.first_overflow_k.has_value();
+    holding += r.steps_holding_truth;
+    estimating += r.estimating_steps;
+    if (r.estimating_steps > 0) {
+      per_run.push_back(static_cast<double>(r.steps_holding_truth) / r.estimating_steps);
+    }
+    losses.push_back(r.first_empty_k ? survival_time{*r.first_empty_k, true}
+                                     : survival_time{r.steps, false});
+    if (r.steps > longest->steps) longest = &r;
+  }
+  s.reached_interval = wilson_interval(s.reached_every_waypoint, s.runs);
+  s.without_overflow_interval = wilson_interval(s.without_overflow, s.runs);
+  s.containment = estimating > 0 ? static_cast<double>(holding) / estimating : 0.0;
+  if (!per_run.empty()) {
+    s.containment_min = *std::min_element(per_run.begin(), per_run.end());
+    s.containment_p5 = quantile(per_run, 0.05);
+    s.containment_median = quantile(per_run, 0.5);
+  }
+  s.last_step = longest->steps;
+  s.kept_measured = kaplan_meier(losses, s.last_step);
+  s.bk_at_last = longest->bk;
+  s.p_outlier = outlier_probability(s.settings.p_inlier);
+  const int m = s.settings.m, q = s.settings.q;
+  const survival_curve predicted =
+      window_survival(m, q, s.p_outlier, s.last_step, prediction_samples,
+                      prediction_seed(m, q, s.p_outlier, s.last_step));
+  s.kept_predicted = predicted.survival.back();
+  s.kept_predicted_error = predicted.standard_error.back();
+  return s;
+}
+
+}  // namespace
+
+std::vector<summary_row> summarize(const std::vector<run_row>& rows, std::size_t seeds_per_group) {
+  std::vector<summary_row> out;
+  for (std::size_t from = 0; from < rows.size();) {
+    const std::size_t group = (rows[from].run - 1) / seeds_per_group;
+    std::size_t to = from;
+    while (to < rows.size() && (rows[to].run - 1) / seeds_per_group == group) ++to;
+    out.push_back(summarize_group(rows, from, to));
+    from = to;
+  }
+  return out;
+}
+
+std::string format_summary_row(const summary_row& s) {
+  const run_row& g = s.settings;
+  csv_line line;
+  line.add_text(g.folder).add(g.m).add(g.q).add(g.budget_startup).add(g.budget_tracking);
+  line.add(g.p2).add(g.p3).add(g.p4).add(g.p_inlier).add(s.runs);
+  line.add(static_cast<double>(s.reached_every_waypoint) / s.runs);
+  line.add(s.reached_interval.lower).add(s.reached_interval.upper);
+  line.add(static_cast<double>(s.went_empty) / s.runs).add(s.containment);
+  line.add(s.containment_min).add(s.containment_p5).add(s.containment_median);
+  line.add(s.last_step).add(s.kept_measured).add(s.bk_at_last).add(s.p_outlier);
+  line.add(s.kept_predicted).add(s.kept_predicted_error);
+  line.add(static_cast<double>(s.without_overflow) / s.runs);
+  line.add(s.without_overflow_interval.lower).add(s.without_overflow_interval.upper);
+  return line.text();
+}
+
+namespace {
+
+std::string fixed(double v, int digits) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(digits) << v;
+  return s.str();
+}
+
+std::string with_interval(double v, const proportion_interval& i) {
+  return fixed(v, 3) + " [" + fixed(i.lower, 3) + ", " + fixed(i.upper, 3) + "]";
+}
+
+}  // namespace
+
+void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows) {
+  for (const summary_row& s : rows) {
+    const run_row& g = s.settings;
+    out << g.folder << "  m = " << g.m << ", q = " << g.q << ", p_inlier = " << g.p_inlier
+        << ", budgets " << g.budget_startup << "/" << g.budget_tracking << ": " << s.runs
+        << " runs\n"
+        << "  reached every waypoint   "
+        << with_interval(static_cast<double>(s.reached_every_waypoint) / s.runs,
+                         s.reached_interval)
+        << "\n  estimate went empty      " << fixed(static_cast<double>(s.went_empty) / s.runs, 3)
+        << "\n  true state in the box    " << fixed(s.containment, 4) << " of estimating steps"
+        << " (per run: min " << fixed(s.containment_min, 4) << ", 5 % "
+        << fixed(s.containment_p5, 4) << ", median " << fixed(s.containment_median, 4) << ")"
+        << "\n  not lost by step " << s.last_step << ":  measured " << fixed(s.kept_measured, 3)
+        << " (Kaplan-Meier), bk " << fixed(s.bk_at_last, 3) << ", predicted "
+        << fixed(s.kept_predicted, 3);
+    if (s.kept_predicted_error > 0) out << " +- " << fixed(s.kept_predicted_error, 3);
+    out << " (outlier probability " << fixed(s.p_outlier, 5) << ")"
+        << "\n  no window over q wrong   "
+        << with_interval(static_cast<double>(s.without_overflow) / s.runs,
+                         s.without_overflow_interval)
+        << "\n";
+  }
+}
+
+}  // namespace psse

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/campaign/campaign_folder.h"
+#include "app/campaign/campaign_merge.h"
+#include "app/campaign/campaign_run.h"
+#include "app/campaign/campaign_runner.h"
+#include "app/headless_runner.h"
+#include "app/scenario_folder.h"
+#include "vehicle/auv.h"
+
+extern char** environ;
+
+namespace psse {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::scenario_folder;
+using test_support::test_folder;
+
+// A small basin with two waypoints: runs of a few hundred steps.
+class Campaign : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.write_small(8, 3, "g 6 3 0.7\ng 6 7 0.7\n", 2);
+    second_.write_small(6, 2, "g 3 6 0.7\n", 1);
+  }
+  campaign_options options(const fs::path& out) const {
+    campaign_options o;
+    o.grid.folders = {folder_.path()};
+    o.grid.seeds = parse_seeds("1-6");
+    o.out = out;
+    o.max_steps = 400;
+    return o;
+  }
+  int run(const campaign_options& o) {
+    std::ostringstream out;
+    const int status = run_campaign(o, out, err_);
+    table_ = out.str();
+    return status;
+  }
+  static std::string files(const fs::path& dir) {
+    return read_file(dir / "runs.csv") + "\n--\n" + read_file(dir / "summary.csv");
+  }
+  scenario_folder folder_, second_;
+  test_folder work_;
+  std::ostringstream err_;
+  std::string table_;
+};
+
+TEST_F(Campaign, RunGivesTheTraceOfPsseRunWithTheSameSeed) {
+  for (const auto& [seed, p_inlier] : {std::pair{1u, 0.5}, std::pair{4u, 0.7}}) {
+    headless_options h;
+    h.dir = folder_.path();
+    h.out = work_.path() / "run";
+    h.seed = seed;
+    h.p_inlier = p_inlier;
+    h.draw = false;
+    h.max_steps = 400;
+    h.trace = work_.path() / "trace.csv";
+    std::ostringstream out, err;
+    ASSERT_EQ(run_headless(h, out, err), 0) << err.str();
+
+    campaign_grid grid;
+    grid.folders = {folder_.path()};
+    grid.seeds = {seed};
+    grid.p_inliers = {p_inlier};
+    std::string trace;
+    const std::optional<stored_run> r =
+        run_grid_point(grid, point_at(grid, 0), 400, [] { return false; }, &trace);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(trace, read_file(*h.trace)) << "seed " << seed;
+    EXPECT_EQ(r->row.seed, seed);
+    EXPECT_EQ(r->row.m, 8);
+  }
+}
+
+// The vehicle's draw and nothing else decides which readings are wrong: a
+// draw w is one when w - 0.02 > p_inlier, never for p_inlier >= 0.98.
+TEST_F(Campaign, ProbabilityOfAGenuineReadingReachesTheVehicle) {
+  campaign_grid grid;
+  grid.folders = {folder_.path()};
+  grid.seeds = {2};
+  for (const auto& [p, none_wrong] : {std::pair{0.98, true}, std::pair{0.5, false}}) {
+    grid.p_inliers = {p};
+    const std::optional<stored_run> r =
+        run_grid_point(grid, point_at(grid, 0), 400, [] { return false; }, nullptr);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->row.wrong_readings == 0, none_wrong) << p;
+  }
+}
+
+TEST_F(Campaign, ResultsDependOnNeitherJobsNorShards) {
+  campaign_options o = options(work_.path() / "one");
+  o.grid.folders.push_back(second_.path());
+  o.grid.settings = {parse_setting("q=2,3")};
+  o.grid.p_inliers = {0.5, 0.7};
+  o.jobs = 1;
+  ASSERT_EQ(run(o), 0) << err_.str();
+  const std::string single = files(o.out);
+  EXPECT_EQ(std::count(single.begin(), single.end(), '\n'), 1 + 48 + 2 + 1 + 8);
+
+  o.out = work_.path() / "eight";
+  o.jobs = 8;
+  ASSERT_EQ(run(o), 0) << err_.str();
+  EXPECT_EQ(files(o.out), single);
+
+  std::vector<fs::path> shards;
+  for (std::size_t i = 1; i <= 3; ++i) {
+    o.out = work_.path() / ("shard" + std::to_string(i));
+    o.part = {i, 3};
+    ASSERT_EQ(run(o), 0) << err_.str();
+    shards.push_back(o.out);
+  }
+  std::ostringstream table, err;
+  ASSERT_EQ(merge_campaigns({shards[2], shards[0], shards[1]}, work_.path() / "merged", table, err),
+            0)
+      << err.str();
+  EXPECT_EQ(files(work_.path() / "merged"), single);
+  EXPECT_EQ(read_file(work_.path() / "merged" / "campaign.txt"),
+            read_file(work_.path() / "one" / "campaign.txt"));
+}
+
+TEST_F(Campaign, MergeRefusesShardsThatDoNotMakeOneCampaign) {
+  campaign_options o = options(work_.path() / "a");
+  o.part = {1, 2};
+  ASSERT_EQ(run(o), 0);
+  o.out = work_.path() / "b";
+  o.part = {2, 2};
+  ASSERT_EQ(run(o), 0);
+  o.out = work_.path() / "other";
+  o.grid.seeds = parse_seeds("1-5");
+  ASSERT_EQ(run(o), 0);
+  const fs::path a = work_.path() / "a", b = work_.path() / "b", other = work_.path() / "other";
+  struct refusal {
+    std::vector<fs::path> shards;
+    std::string message;
+  };
+  const refusal cases[] = {
+      {{a}, "shard 2/2 is missing"},
+      {{a, a}, a.string() + " and " + a.string() + " are both shard 1"},
+      {{a, other}, other.string() + " holds another campaign than " + a.string()},
+      {{a, work_.path()}, (work_.path() / "campaign.txt").string() + ": not a campaign's description"},
+  };
+  for (const refusal& c : cases) {
+    std::ostringstream table, err;
+    EXPECT_EQ(merge_campaigns(c.shards, work_.path() / "merged", table, err), 2);
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
+
+TEST_F(Campaign, AnotherCommandOnTheFolderIsRefused) {
+  campaign_options o = options(work_.path() / "c");
+  ASSERT_EQ(run(o), 0);
+  const std::string before = files(o.out);
+  o.grid.seeds = parse_seeds("1-7");
+  EXPECT_EQ(run(o), 2);
+  EXPECT_NE(err_.str().find(o.out.string() + " holds another campaign"), std::string::npos)
+      << err_.str();
+  EXPECT_EQ(files(o.out), before);
+  // An edited configuration file is another campaign too.
+  o.grid.seeds = parse_seeds("1-6");
+  folder_.write("controller.txt", "1\ng 6 3 0.7\n");
+  EXPECT_EQ(run(o), 2);
+}
+
+TEST_F(Campaign, RefusedSettingStopsItBeforeAnyRun) {
+  campaign_options o = options(work_.path() / "bad");
+  o.grid.settings = {parse_setting("m=8,-1")};
+  EXPECT_EQ(run(o), 2);
+  EXPECT_NE(err_.str().find("observer.txt:1: --set m=-1: expected an integer from 0 to 10000 (m)"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_FALSE(fs::exists(o.out / "runs"));
+}
+
+TEST_F(Campaign, ResumedCampaignEndsWithTheSameFiles) {
+  campaign_options o = options(work_.path() / "whole");
+  ASSERT_EQ(run(o), 0);
+  const std::string whole = files(o.out);
+  // As a stop would leave it: some runs kept, no final file.
+  o.out = work_.path() / "stopped";
+  o.grid.seeds = parse_seeds("1-6");
+  fs::create_directories(o.out);
+  fs::copy(work_.path() / "whole", o.out, fs::copy_options::recursive);
+  for (const char* gone : {"runs.csv", "summary.csv", "timing.csv", "runs/run-0000002.csv",
+                           "runs/run-0000005.csv"}) {
+    fs::remove(o.out / gone);
+  }
+  // A file cut short counts as not run.
+  test_support::write_file(o.out / "runs" / "run-0000003.csv", "3,");
+  ASSERT_EQ(run(o), 0) << err_.str();
+  EXPECT_EQ(files(o.out), whole);
+}
+
+// The command itself, killed in the middle and started again.
+TEST_F(Campaign, KilledCommandResumesToTheSameFiles) {
+  campaign_options o = options(work_.path() / "whole");
+  o.grid.seeds = parse_seeds("1-24");
+  ASSERT_EQ(run(o), 0);
+  const fs::path out = work_.path() / "killed";
+  std::vector<std::string> args = {PSSE_BINARY,     "campaign",       "--dir", folder_.path().string(),
+                                   "--seeds",       "1-24",           "--out", out.string(),
+                                   "--max-steps",   "400",            "--jobs", "2"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  // Killed once a few runs are kept.
+  const auto kept = [&] {
+    std::size_t n = 0;
+    if (fs::exists(out / "runs")) {
+      for (const auto& e : fs::directory_iterator(out / "runs")) n += e.path().extension() == ".csv";
+    }
+    return n;
+  };
+  while (kept() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(fs::exists(out / "runs.csv"));
+  o.out = out;
+  ASSERT_EQ(run(o), 0) << err_.str();
+  EXPECT_EQ(files(out), files(work_.path() / "whole"));
+}
+
+TEST(CampaignRow, ReadsBackAsWritten) {
+  run_row r;
+  r.run = 12;
+  r.folder = "a, \"b\"";
+  r.seed = 4294967295u;
+  r.m = 50;
+  r.p_inlier = 0.1;
+  r.ended = "step limit";
+  r.first_miss_k = 77;
+  r.mean_width[2] = 1.0 / 3;
+  r.bk = 0.98;
+  const std::string line = format_run_row(r);
+  const std::optional<run_row> back = parse_run_row(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(format_run_row(*back), line);
+  EXPECT_EQ(back->folder, r.folder);
+  EXPECT_EQ(back->first_miss_k, 77);
+  EXPECT_FALSE(back->first_empty_k);
+  EXPECT_EQ(back->mean_width[2], 1.0 / 3);
+  EXPECT_FALSE(parse_run_row(line + ",1"));
+  EXPECT_FALSE(parse_run_row("12,x"));
+}
+
+TEST(OutlierProbability, CountsTheDrawsThatMakeAReadingWrong) {
+  // w - 0.02 > 0.5 for the draws 17039 … 32767 of 0 … 32767.
+  EXPECT_EQ(outlier_probability(0.5), 15729 / 32768.0);
+  EXPECT_EQ(outlier_probability(1.0), 0.0);
+  EXPECT_EQ(outlier_probability(-0.02 - 1e-9), 1.0);
+}
+
+}  // namespace
+}  // namespace psse

@@ -1,0 +1,115 @@
+#include "app/campaign/grid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace psse {
+namespace {
+
+using seeds = std::vector<std::uint32_t>;
+
+TEST(GridParsing, SeedLists) {
+  EXPECT_EQ(parse_seeds("7"), seeds{7});
+  EXPECT_EQ(parse_seeds("1-4"), (seeds{1, 2, 3, 4}));
+  EXPECT_EQ(parse_seeds("9,1-2,5"), (seeds{9, 1, 2, 5}));
+  EXPECT_EQ(parse_seeds("0,4294967295"), (seeds{0, 4294967295u}));
+  EXPECT_EQ(parse_seeds("1-1000").size(), 1000u);
+}
+
+TEST(GridParsing, SettingsAndProbabilities) {
+  const setting_axis m = parse_setting("m=20,30,50");
+  EXPECT_EQ(m.name, "m");
+  EXPECT_EQ(m.values, (std::vector<double>{20, 30, 50}));
+  EXPECT_EQ(parse_setting("p2=0.5,1e-3").values, (std::vector<double>{0.5, 0.001}));
+  EXPECT_EQ(parse_setting("q=-1").values, std::vector<double>{-1});  // refused by the observer's checks
+  EXPECT_EQ(parse_p_inliers("0.5,0.6,1"), (std::vector<double>{0.5, 0.6, 1}));
+  const shard s = parse_shard("2/4");
+  EXPECT_EQ(s.index, 2u);
+  EXPECT_EQ(s.count, 4u);
+  EXPECT_TRUE(s.holds(1));
+  EXPECT_TRUE(s.holds(5));
+  EXPECT_FALSE(s.holds(2));
+}
+
+struct refusal {
+  std::string option, text, message;
+};
+
+TEST(GridParsing, MalformedOptionsSayWhatIsExpected) {
+  const std::string seeds_expected =
+      "--seeds: expected seeds from 0 to 4294967295 such as 1-1000 or 1,5,10-12, found ";
+  const refusal cases[] = {
+      {"seeds", "", seeds_expected + "\"\""},
+      {"seeds", "1-", seeds_expected + "\"1-\""},
+      {"seeds", "1-2-3", seeds_expected + "\"1-2-3\""},
+      {"seeds", "a", seeds_expected + "\"a\""},
+      {"seeds", "-3", seeds_expected + "\"-3\""},
+      {"seeds", "4294967296", seeds_expected + "\"4294967296\""},
+      {"seeds", "1,,2", seeds_expected + "\"1,,2\""},
+      {"seeds", "5-3", "--seeds: the range 5-3 runs backwards"},
+      {"seeds", "1-3,2", "--seeds: seed 2 is given twice"},
+      {"seeds", "0-4294967295", "--seeds: at most 1000000 seeds"},
+      {"set", "m", "--set: expected NAME=V1,V2,... such as m=20,30, found \"m\""},
+      {"set", "r=1",
+       "--set: \"r\" is no setting of observer.txt that a campaign varies (m, q, budget_startup, "
+       "budget_tracking, p2, p3, p4)"},
+      {"set", "m=20.5", "--set m: expected whole numbers separated by commas, found \"20.5\""},
+      {"set", "m=5O", "--set m: expected whole numbers separated by commas, found \"5O\""},
+      {"set", "m=", "--set m: expected whole numbers separated by commas, found \"\""},
+      {"set", "p3=1,x", "--set p3: expected numbers separated by commas, found \"x\""},
+      {"set", "p3=inf", "--set p3: expected numbers separated by commas, found \"inf\""},
+      {"set", "q=3,3", "--set q: 3 is given twice"},
+      {"set", "m=99999999999", "--set m: 99999999999 is out of range"},
+      {"p-inlier", "1.5",
+       "--p-inlier: expected probabilities from 0 to 1 separated by commas, found \"1.5\""},
+      {"p-inlier", "0,5",  // a decimal comma reads as two values
+       "--p-inlier: expected probabilities from 0 to 1 separated by commas, found \"5\""},
+      {"p-inlier", "0.5,0.5", "--p-inlier: 0.5 is given twice"},
+      {"shard", "0/4", "--shard: expected I/N with 1 <= I <= N, such as 2/4, found \"0/4\""},
+      {"shard", "5/4", "--shard: expected I/N with 1 <= I <= N, such as 2/4, found \"5/4\""},
+      {"shard", "1/0", "--shard: expected I/N with 1 <= I <= N, such as 2/4, found \"1/0\""},
+      {"shard", "2", "--shard: expected I/N with 1 <= I <= N, such as 2/4, found \"2\""},
+  };
+  for (const refusal& c : cases) {
+    SCOPED_TRACE("--" + c.option + " " + c.text);
+    try {
+      if (c.option == "seeds") parse_seeds(c.text);
+      if (c.option == "set") parse_setting(c.text);
+      if (c.option == "p-inlier") parse_p_inliers(c.text);
+      if (c.option == "shard") parse_shard(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const grid_error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(Grid, PointsRunFolderThenSettingsThenProbabilityThenSeed) {
+  campaign_grid grid;
+  grid.folders = {"a", "b"};
+  grid.settings = {parse_setting("m=20,30"), parse_setting("q=5,6,7")};
+  grid.p_inliers = {0.5, 0.6};
+  grid.seeds = {11, 12};
+  ASSERT_EQ(grid.size(), 2u * 2 * 3 * 2 * 2);
+  EXPECT_EQ(grid.groups(), 24u);
+  // Index 1 + 2·(1 + 2·(2 + 3·(1 + 2·1))): seed 12, p 0.6, q 7, m 30, b.
+  const grid_point p = point_at(grid, 1 + 2 * (1 + 2 * (2 + 3 * (1 + 2 * 1))));
+  EXPECT_EQ(p.seed, 12u);
+  EXPECT_EQ(p.p_inlier, 0.6);
+  ASSERT_EQ(p.overrides.size(), 2u);
+  EXPECT_EQ(p.overrides[0].name, "m");
+  EXPECT_EQ(p.overrides[0].value, 30);
+  EXPECT_EQ(p.overrides[1].name, "q");
+  EXPECT_EQ(p.overrides[1].value, 7);
+  EXPECT_EQ(p.folder, 1u);
+  EXPECT_EQ(p.group, p.index / 2);
+  const grid_point first = point_at(grid, 0);
+  EXPECT_EQ(first.seed, 11u);
+  EXPECT_EQ(first.folder, 0u);
+  EXPECT_EQ(first.overrides[1].value, 5);
+}
+
+}  // namespace
+}  // namespace psse
