@@ -20,7 +20,6 @@ constexpr const char* record_end = "end";
 // A record names a few dozen files; a much longer file is none.
 constexpr std::size_t record_limit = 1 << 16;
 
-std::string temporary_name(const std::string& name) { return "." + name + ".psse-tmp"; }
 
 // Why a system call failed; empty when none did.
 using problem = std::string;
@@ -47,7 +46,7 @@ entry entry_at(const fs::path& path) {
 // A result file, written under its temporary name until the set is put
 // in place.
 staged_file staged(const fs::path& dir, const std::string& name) {
-  return {dir / name, dir / temporary_name(name)};
+  return {dir / name, temporary_beside(dir / name)};
 }
 
 // The file's first record_limit + 1 bytes at most, into text; the error
@@ -164,7 +163,7 @@ void remove_leftovers(const file_ops& ops, const result_folder& folder) {
   const fs::path dir = folder_path(folder);
   ops.unlink((dir / record_temporary).c_str());
   for (const std::string& name : folder.known_names) {
-    ops.unlink((dir / temporary_name(name)).c_str());
+    ops.unlink((temporary_beside(dir / name)).c_str());
     ops.unlink((dir / (name + ".partial")).c_str());
   }
 }

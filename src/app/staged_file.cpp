@@ -63,6 +63,13 @@ std::string sync_folder(const file_ops& ops, const std::filesystem::path& folder
   return close_after(ops, fd, sync_retrying(ops, fd));
 }
 
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".psse-tmp";
+  return target.parent_path() / name;
+}
+
 std::string open_staged(const file_ops& ops, staged_file& file) {
   file.fd = open_retrying(ops, file.temporary,
                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);

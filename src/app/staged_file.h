@@ -50,6 +50,10 @@ struct staged_file {
   int fd = -1;                      // the temporary, while it is written
 };
 
+// The temporary of a file kept in a folder of results: ".<name>.psse-tmp"
+// beside it, hidden, and known to the next run as its own.
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
 // Creates the temporary, empty, or empties it; a link in its place is not
 // followed.
 std::string open_staged(const file_ops& ops, staged_file& file);

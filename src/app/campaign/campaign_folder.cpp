@@ -39,7 +39,10 @@ std::string seed_ranges(const std::vector<std::uint32_t>& seeds) {
     while (j + 1 < seeds.size() && seeds[j + 1] == seeds[j] + 1) ++j;
     if (!text.empty()) text += ',';
     text += std::to_string(seeds[i]);
-    if (j > i) text += "-" + std::to_string(seeds[j]);
+    if (j > i) {
+      text += '-';
+      text += std::to_string(seeds[j]);
+    }
     i = j + 1;
   }
   return text;
@@ -54,7 +57,7 @@ std::string run_file_name(std::size_t run) {
 // The bytes in place of the target, whole or not at all.
 std::string replace_whole(const fs::path& target, const std::string& bytes) {
   const file_ops ops = posix_file_ops();
-  staged_file staged{target, target.parent_path() / ("." + target.filename().string() + ".psse-tmp")};
+  staged_file staged{target, temporary_beside(target)};
   if (std::string why = write_staged(ops, staged, bytes); !why.empty()) {
     discard_staged(ops, staged);
     return target.string() + ": cannot be written: " + why;

@@ -41,7 +41,7 @@ class campaign_progress {
     const double rate = seconds > 0 ? static_cast<double>(done_ - first_) / seconds : 0;
     err_ << "\r" << done_ << " of " << all_ << " runs, " << std::fixed << std::setprecision(1)
          << rate << " runs/s";
-    if (rate > 0) err_ << ", " << std::setprecision(0) << (all_ - done_) / rate << " s left";
+    if (rate > 0) err_ << ", " << std::setprecision(0) << static_cast<double>(all_ - done_) / rate << " s left";
     err_ << std::defaultfloat << "      " << std::flush;
   }
   void clear() {

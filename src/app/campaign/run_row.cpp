@@ -17,13 +17,6 @@ const char* const run_row_columns =
 
 namespace {
 
-std::string optional_number(const std::optional<int>& v) {
-  return v ? std::to_string(*v) : std::string();
-}
-std::string optional_number(const std::optional<double>& v) {
-  return v ? round_trip(*v) : std::string();
-}
-
 const char* ended_name(run_end reason) {
   switch (reason) {
     case run_end::controller_finished:

@@ -60,7 +60,7 @@ summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, 
   }
   s.reached_interval = wilson_interval(s.reached_every_waypoint, s.runs);
   s.without_overflow_interval = wilson_interval(s.without_overflow, s.runs);
-  s.containment = estimating > 0 ? static_cast<double>(holding) / estimating : 0.0;
+  s.containment = estimating > 0 ? static_cast<double>(holding) / static_cast<double>(estimating) : 0.0;
   if (!per_run.empty()) {
     s.containment_min = *std::min_element(per_run.begin(), per_run.end());
     s.containment_p5 = quantile(per_run, 0.05);
