@@ -31,6 +31,14 @@ class csv_line {
   csv_line& add_text(const std::string& text);
   const std::string& text() const { return text_; }
 
+  // The names a csv_reader has too, so that one list of columns serves
+  // both ways.
+  template <typename Value>
+  csv_line& column(const Value& value) {
+    return add(value);
+  }
+  csv_line& text_column(const std::string& text) { return add_text(text); }
+
  private:
   csv_line& field(const std::string& f);
   std::string text_;
@@ -63,6 +71,12 @@ class csv_reader {
     return *this;
   }
   csv_reader& get_text(std::string& text);
+
+  template <typename Value>
+  csv_reader& column(Value& value) {
+    return get(value);
+  }
+  csv_reader& text_column(std::string& text) { return get_text(text); }
   // Every field read, each well formed, none left over.
   bool complete() const { return ok_ && at_ == fields_.size(); }
 

@@ -31,32 +31,32 @@ const char* ended_name(run_end reason) {
   return "stopped";
 }
 
+// The columns in their order, written from a row into a csv_line or read
+// from a csv_reader into a row: one list, so the two cannot disagree.
+template <typename Fields, typename Row>
+void row_columns(Fields& io, Row& r) {
+  io.column(r.run).text_column(r.folder).column(r.seed).column(r.m).column(r.q);
+  io.column(r.budget_startup).column(r.budget_tracking).column(r.p2).column(r.p3).column(r.p4);
+  io.column(r.p_inlier).column(r.steps).column(r.startup_steps).column(r.waypoints_reached);
+  io.column(r.waypoints).text_column(r.ended).column(r.first_empty_k).column(r.first_miss_k);
+  io.column(r.first_overflow_k).column(r.estimating_steps).column(r.steps_holding_truth);
+  io.column(r.wrong_readings).column(r.wrong_fraction);
+  for (int i = 0; i < 4; ++i) io.column(r.mean_width[i]).column(r.max_width[i]);
+  io.column(r.bk).column(r.alpha_bk).column(r.boxes);
+}
+
 }  // namespace
 
 std::string format_run_row(const run_row& r) {
   csv_line line;
-  line.add(r.run).add_text(r.folder).add(r.seed).add(r.m).add(r.q).add(r.budget_startup);
-  line.add(r.budget_tracking).add(r.p2).add(r.p3).add(r.p4).add(r.p_inlier).add(r.steps);
-  line.add(r.startup_steps).add(r.waypoints_reached).add(r.waypoints).add_text(r.ended);
-  line.add(r.first_empty_k).add(r.first_miss_k).add(r.first_overflow_k);
-  line.add(r.estimating_steps).add(r.steps_holding_truth).add(r.wrong_readings);
-  line.add(r.wrong_fraction);
-  for (int i = 0; i < 4; ++i) line.add(r.mean_width[i]).add(r.max_width[i]);
-  line.add(r.bk).add(r.alpha_bk).add(r.boxes);
+  row_columns(line, r);
   return line.text();
 }
 
 std::optional<run_row> parse_run_row(const std::string& text) {
   csv_reader in(text);
   run_row r;
-  in.get(r.run).get_text(r.folder).get(r.seed).get(r.m).get(r.q).get(r.budget_startup);
-  in.get(r.budget_tracking).get(r.p2).get(r.p3).get(r.p4).get(r.p_inlier).get(r.steps);
-  in.get(r.startup_steps).get(r.waypoints_reached).get(r.waypoints).get_text(r.ended);
-  in.get(r.first_empty_k).get(r.first_miss_k).get(r.first_overflow_k);
-  in.get(r.estimating_steps).get(r.steps_holding_truth).get(r.wrong_readings);
-  in.get(r.wrong_fraction);
-  for (int i = 0; i < 4; ++i) in.get(r.mean_width[i]).get(r.max_width[i]);
-  in.get(r.bk).get(r.alpha_bk).get(r.boxes);
+  row_columns(in, r);
   if (!in.complete()) return std::nullopt;
   return r;
 }
