@@ -111,11 +111,11 @@ std::string read_description(const fs::path& folder) {
   return *text;
 }
 
-campaign_folder::campaign_folder(fs::path path, const std::string& description)
+campaign_folder::campaign_folder(fs::path path, const std::string& description, bool traces)
     : path_(std::move(path)) {
   std::error_code ec;
   fs::create_directories(path_ / "runs", ec);
-  if (!ec) fs::create_directories(path_ / "traces", ec);
+  if (!ec && traces) fs::create_directories(path_ / "traces", ec);
   if (ec) throw campaign_error(path_.string() + ": cannot create the campaign folder: " + ec.message());
   const fs::path file = path_ / description_file;
   if (fs::exists(file)) {

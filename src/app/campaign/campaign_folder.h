@@ -35,7 +35,7 @@ class campaign_folder {
  public:
   // Creates the folder, or opens the one that holds the same campaign;
   // throws campaign_error when it holds another one, or cannot be made.
-  campaign_folder(std::filesystem::path path, const std::string& description);
+  campaign_folder(std::filesystem::path path, const std::string& description, bool traces);
 
   const std::filesystem::path& path() const { return path_; }
 

@@ -150,7 +150,7 @@ int merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out, std
   std::vector<run_row> rows;
   std::optional<campaign_folder> opened;
   try {
-    opened.emplace(out, description);
+    opened.emplace(out, description, false);
   } catch (const campaign_error& e) {
     err << e.what() << "\n";
     return 2;

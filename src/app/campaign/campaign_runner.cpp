@@ -158,7 +158,7 @@ int run_campaign(const campaign_options& o, std::ostream& out, std::ostream& err
   }
   std::optional<campaign_folder> folder;
   try {
-    folder.emplace(o.out, describe_campaign(o.grid, o.max_steps, o.traces, o.part));
+    folder.emplace(o.out, describe_campaign(o.grid, o.max_steps, o.traces, o.part), o.traces);
   } catch (const campaign_error& e) {
     err << e.what() << "\n";
     return 2;
