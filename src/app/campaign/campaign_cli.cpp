@@ -10,7 +10,7 @@ campaign_cli::campaign_cli(CLI::App& app) {
   command_ = app.add_subcommand(
       "campaign",
       "Run the experiment of each folder for every seed and every combination of settings, on "
-      "every core; write runs.csv, summary.csv and timing.csv");
+      "every core; write runs.csv, summary.csv, survival.csv and timing.csv");
   command_->add_option("--dir", dirs_, "A folder holding auv.txt, controller.txt, observer.txt "
                                        "(several --dir: each is a part of the grid)")
       ->check(CLI::ExistingDirectory);

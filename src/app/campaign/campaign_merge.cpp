@@ -164,11 +164,12 @@ int merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out, std
       rows.push_back(r.row);
     }
     const std::vector<summary_row> summary = summarize(rows, shape.seeds);
-    std::string summary_csv = std::string(summary_columns) + "\n";
-    for (const summary_row& s : summary) summary_csv += format_summary_row(s) + "\n";
+    std::string summary_text = summary_csv(summary);
+    std::string survival_text = survival_csv(summary);
     for (const auto& [name, bytes] : {std::pair{"runs.csv", &runs_csv},
                                       std::pair{"timing.csv", &timing_csv},
-                                      std::pair{"summary.csv", &summary_csv}}) {
+                                      std::pair{"summary.csv", &summary_text},
+                                        std::pair{"survival.csv", &survival_text}}) {
       if (std::string why = folder.write_file(name, *bytes); !why.empty()) throw campaign_error(why);
     }
     print_summary_table(table, summary);

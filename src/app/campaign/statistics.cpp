@@ -23,21 +23,56 @@ proportion_interval wilson_interval(int successes, int trials) {
   return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
-double kaplan_meier(const std::vector<survival_time>& runs, int time) {
-  std::vector<survival_time> sorted = runs;
-  std::sort(sorted.begin(), sorted.end(), [](const survival_time& a, const survival_time& b) {
+namespace {
+
+// Events first among equal times.
+std::vector<survival_time> in_time_order(std::vector<survival_time> runs) {
+  std::sort(runs.begin(), runs.end(), [](const survival_time& a, const survival_time& b) {
     return a.time != b.time ? a.time < b.time : a.event > b.event;
   });
-  double survival = 1;
-  std::size_t at_risk = sorted.size();
-  for (std::size_t i = 0; i < sorted.size() && sorted[i].time <= time;) {
-    const int t = sorted[i].time;
-    std::size_t events = 0, leaving = 0;
-    for (; i < sorted.size() && sorted[i].time == t; ++i, ++leaving) events += sorted[i].event;
-    if (events > 0) survival *= 1 - static_cast<double>(events) / static_cast<double>(at_risk);
-    at_risk -= leaving;
+  return runs;
+}
+
+void set_band(survival_point& p, double greenwood) {
+  if (p.survival <= 0 || p.survival >= 1) {
+    p.lower = p.upper = p.survival;
+    return;
   }
-  return survival;
+  const double log_s = std::log(p.survival);
+  const double se = std::sqrt(greenwood) / std::fabs(log_s);
+  p.lower = std::pow(p.survival, std::exp(z95 * se));
+  p.upper = std::pow(p.survival, std::exp(-z95 * se));
+}
+
+}  // namespace
+
+std::vector<survival_point> kaplan_meier_curve(const std::vector<survival_time>& runs, int last) {
+  const std::vector<survival_time> sorted = in_time_order(runs);
+  std::vector<survival_point> curve;
+  double survival = 1, greenwood = 0;
+  std::size_t at_risk = sorted.size(), i = 0;
+  for (int t = 0; t <= last; ++t) {
+    survival_point p;
+    p.at_risk = static_cast<int>(at_risk);
+    // Times before 0 count at 0.
+    std::size_t events = 0, leaving = 0;
+    for (; i < sorted.size() && sorted[i].time <= t; ++i, ++leaving) events += sorted[i].event;
+    if (events > 0) {
+      const double n = static_cast<double>(at_risk), d = static_cast<double>(events);
+      survival *= 1 - d / n;
+      greenwood += n > d ? d / (n * (n - d)) : 0;
+    }
+    at_risk -= leaving;
+    p.survival = survival;
+    set_band(p, greenwood);
+    curve.push_back(p);
+  }
+  return curve;
+}
+
+double kaplan_meier(const std::vector<survival_time>& runs, int time) {
+  if (time < 0) return 1;
+  return kaplan_meier_curve(runs, time).back().survival;
 }
 
 double quantile(std::vector<double> values, double p) {

@@ -27,6 +27,19 @@ struct survival_time {
 // an event and a censoring at the same time count the event first.
 double kaplan_meier(const std::vector<survival_time>& runs, int time);
 
+// The estimate at one time, with the runs still at risk there and its 95 %
+// band: Greenwood's variance on the log(-log) scale, which keeps the band
+// inside [0, 1]; the band is the point itself where the estimate is 1 or 0.
+struct survival_point {
+  int at_risk = 0;
+  double survival = 1;
+  double lower = 1;
+  double upper = 1;
+};
+
+// The estimate at every time 0 … last.
+std::vector<survival_point> kaplan_meier_curve(const std::vector<survival_time>& runs, int last);
+
 // The p-th quantile (0 ≤ p ≤ 1) with linear interpolation between order
 // statistics (the sample quantile of type 7); 0 for no value.
 double quantile(std::vector<double> values, double p);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/campaign/csv_fields.h"
+#include "observer/confidence.h"
 #include "observer/loss_prediction.h"
 #include "vehicle/auv.h"
 
@@ -19,6 +20,10 @@ const char* const summary_columns =
     "reached_lo,reached_hi,went_empty,containment,containment_min,containment_p5,"
     "containment_median,last_step,kept_measured,bk_at_last,p_outlier,kept_predicted,"
     "kept_predicted_error,without_overflow,without_overflow_lo,without_overflow_hi";
+
+const char* const survival_columns =
+    "folder,m,q,budget_startup,budget_tracking,p2,p3,p4,p_inlier,k,at_risk,kept_measured,"
+    "kept_lower,kept_upper,bk,kept_predicted,kept_predicted_error";
 
 namespace {
 
@@ -34,6 +39,27 @@ std::uint64_t prediction_seed(int m, int q, double p, int n) {
   std::uint32_t words[2];
   seq.generate(words, words + 2);
   return (static_cast<std::uint64_t>(words[0]) << 32) | words[1];
+}
+
+// The observer's bk at every step: set by each start-up step, decayed by
+// each tracking step, as the run does it; the value of step 1 at step 0.
+std::vector<double> bk_by_step(const run_row& settings, int startup_steps, int last_step) {
+  observer o;
+  o.m = settings.m;
+  o.q = settings.q;
+  compute_confidence(o, settings.p_inlier);
+  std::vector<double> bk;
+  for (int k = 0; k <= last_step; ++k) {
+    if (k > startup_steps) decay_confidence(o);
+    bk.push_back(o.bk);
+  }
+  return bk;
+}
+
+// The group's folder and settings, as the first columns of its lines.
+void add_group(csv_line& line, const run_row& g) {
+  line.add_text(g.folder).add(g.m).add(g.q).add(g.budget_startup).add(g.budget_tracking);
+  line.add(g.p2).add(g.p3).add(g.p4).add(g.p_inlier);
 }
 
 summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, std::size_t to) {
@@ -67,7 +93,9 @@ summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, 
     s.containment_median = quantile(per_run, 0.5);
   }
   s.last_step = longest->steps;
-  s.kept_measured = kaplan_meier(losses, s.last_step);
+  s.kept_curve = kaplan_meier_curve(losses, s.last_step);
+  s.kept_measured = s.kept_curve.back().survival;
+  s.bk_curve = bk_by_step(s.settings, longest->startup_steps, s.last_step);
   s.bk_at_last = longest->bk;
   s.p_outlier = outlier_probability(s.settings.p_inlier);
   const int m = s.settings.m, q = s.settings.q;
@@ -76,6 +104,7 @@ summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, 
                       prediction_seed(m, q, s.p_outlier, s.last_step));
   s.kept_predicted = predicted.survival.back();
   s.kept_predicted_error = predicted.standard_error.back();
+  s.predicted_curve = predicted;
   return s;
 }
 
@@ -94,10 +123,9 @@ std::vector<summary_row> summarize(const std::vector<run_row>& rows, std::size_t
 }
 
 std::string format_summary_row(const summary_row& s) {
-  const run_row& g = s.settings;
   csv_line line;
-  line.add_text(g.folder).add(g.m).add(g.q).add(g.budget_startup).add(g.budget_tracking);
-  line.add(g.p2).add(g.p3).add(g.p4).add(g.p_inlier).add(s.runs);
+  add_group(line, s.settings);
+  line.add(s.runs);
   line.add(static_cast<double>(s.reached_every_waypoint) / s.runs);
   line.add(s.reached_interval.lower).add(s.reached_interval.upper);
   line.add(static_cast<double>(s.went_empty) / s.runs).add(s.containment);
@@ -107,6 +135,29 @@ std::string format_summary_row(const summary_row& s) {
   line.add(static_cast<double>(s.without_overflow) / s.runs);
   line.add(s.without_overflow_interval.lower).add(s.without_overflow_interval.upper);
   return line.text();
+}
+
+std::string summary_csv(const std::vector<summary_row>& rows) {
+  std::string text = std::string(summary_columns) + "\n";
+  for (const summary_row& s : rows) text += format_summary_row(s) + "\n";
+  return text;
+}
+
+std::string survival_csv(const std::vector<summary_row>& rows) {
+  std::string text = std::string(survival_columns) + "\n";
+  for (const summary_row& s : rows) {
+    for (int k = 0; k <= s.last_step; ++k) {
+      const std::size_t at = static_cast<std::size_t>(k);
+      const survival_point& kept = s.kept_curve[at];
+      csv_line line;
+      add_group(line, s.settings);
+      line.add(k).add(kept.at_risk).add(kept.survival).add(kept.lower).add(kept.upper);
+      line.add(s.bk_curve[at]).add(s.predicted_curve.survival[at]);
+      line.add(s.predicted_curve.standard_error[at]);
+      text += line.text() + "\n";
+    }
+  }
+  return text;
 }
 
 namespace {

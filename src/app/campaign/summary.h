@@ -9,6 +9,7 @@
 
 #include "app/campaign/run_row.h"
 #include "app/campaign/statistics.h"
+#include "observer/loss_prediction.h"
 
 namespace psse {
 
@@ -28,6 +29,10 @@ struct summary_row {
   double kept_predicted_error = 0;  // standard error; 0 when exact
   int without_overflow = 0;  // runs in which no window held more than q wrong readings
   proportion_interval without_overflow_interval;
+  // The same three figures at every step 0 … last_step, for survival.csv.
+  std::vector<survival_point> kept_curve;
+  std::vector<double> bk_curve;
+  survival_curve predicted_curve;
 };
 
 // Monte Carlo samples of the prediction where it is not exact.
@@ -38,6 +43,13 @@ std::vector<summary_row> summarize(const std::vector<run_row>& rows, std::size_t
 
 extern const char* const summary_columns;
 std::string format_summary_row(const summary_row& s);
+// summary.csv: the header and a line per group.
+std::string summary_csv(const std::vector<summary_row>& rows);
+
+// survival.csv: per group, a line per step 0 … last_step with the
+// Kaplan–Meier estimate and its band, bk, and the prediction.
+extern const char* const survival_columns;
+std::string survival_csv(const std::vector<summary_row>& rows);
 // The table on the terminal.
 void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows);
 

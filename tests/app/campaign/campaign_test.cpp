@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -51,7 +52,8 @@ class Campaign : public ::testing::Test {
     return status;
   }
   static std::string files(const fs::path& dir) {
-    return read_file(dir / "runs.csv") + "\n--\n" + read_file(dir / "summary.csv");
+    return read_file(dir / "runs.csv") + "\n--\n" + read_file(dir / "summary.csv") + "\n--\n" +
+           read_file(dir / "survival.csv");
   }
   scenario_folder folder_, second_;
   test_folder work_;
@@ -86,6 +88,56 @@ TEST_F(Campaign, RunGivesTheTraceOfPsseRunWithTheSameSeed) {
   }
 }
 
+std::vector<std::string> csv_cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+  return cells;
+}
+
+// survival.csv's bk is the observer's, step for step, as the longest run's
+// trace shows it; its first row holds every run, its last the summary's
+// estimate.
+TEST_F(Campaign, SurvivalFileFollowsTheRunsStepByStep) {
+  campaign_options o = options(work_.path() / "c");
+  o.traces = true;
+  ASSERT_EQ(run(o), 0) << err_.str();
+  std::stringstream survival(read_file(o.out / "survival.csv"));
+  std::string line;
+  std::getline(survival, line);
+  const std::vector<std::string> header = csv_cells(line);
+  ASSERT_EQ(header[9], "k");
+  ASSERT_EQ(header[14], "bk");
+  std::vector<std::vector<std::string>> rows;
+  while (std::getline(survival, line)) rows.push_back(csv_cells(line));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front()[10], "6");  // at risk at step 0
+
+  // The longest run: the one with as many trace rows as survival.csv's last k.
+  const std::string last_k = rows.back()[9];
+  std::vector<std::vector<std::string>> trace;
+  for (const auto& entry : fs::directory_iterator(o.out / "traces")) {
+    std::stringstream text(read_file(entry.path()));
+    std::getline(text, line);
+    const std::vector<std::string> columns = csv_cells(line);
+    std::vector<std::vector<std::string>> t;
+    while (std::getline(text, line)) t.push_back(csv_cells(line));
+    if (!t.empty() && t.back()[1] == last_k) {
+      const auto bk = std::find(columns.begin(), columns.end(), "bk") - columns.begin();
+      for (const auto& r : t) trace.push_back({r[1], r[static_cast<std::size_t>(bk)]});
+      break;
+    }
+  }
+  ASSERT_EQ(trace.size() + 1, rows.size());
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k][9], trace[k - 1][0]);
+    EXPECT_EQ(rows[k][14], trace[k - 1][1]) << "step " << k;
+  }
+  const std::vector<std::string> summary =
+      csv_cells(read_file(o.out / "summary.csv").substr(read_file(o.out / "summary.csv").find('\n') + 1));
+  EXPECT_EQ(rows.back()[11], summary[19]);  // kept_measured
+}
+
 // The vehicle's draw and nothing else decides which readings are wrong: a
 // draw w is one when w - 0.02 > p_inlier, never for p_inlier >= 0.98.
 TEST_F(Campaign, ProbabilityOfAGenuineReadingReachesTheVehicle) {
@@ -109,7 +161,8 @@ TEST_F(Campaign, ResultsDependOnNeitherJobsNorShards) {
   o.jobs = 1;
   ASSERT_EQ(run(o), 0) << err_.str();
   const std::string single = files(o.out);
-  EXPECT_EQ(std::count(single.begin(), single.end(), '\n'), 1 + 48 + 2 + 1 + 8);
+  const std::string runs_and_summary = single.substr(0, single.rfind("\n--\n"));
+  EXPECT_EQ(std::count(runs_and_summary.begin(), runs_and_summary.end(), '\n'), 1 + 48 + 2 + 1 + 8);
 
   o.out = work_.path() / "eight";
   o.jobs = 8;

@@ -44,6 +44,35 @@ TEST(KaplanMeier, CensoredRunsLeaveTheRiskSetAfterTheEventsOfTheirTime) {
   EXPECT_DOUBLE_EQ(kaplan_meier({{1, true}, {2, false}, {2, false}, {4, true}}, 4), 0.0);
 }
 
+// Events at 1 and 2 among four runs, two censored at 3. The bands are
+// S^exp(±1.96 sqrt(G) / |ln S|) with Greenwood's G = 1/12 at step 1 and
+// 1/12 + 1/6 from step 2, worked out apart from the code.
+TEST(KaplanMeierCurve, GivesTheRiskSetAndAGreenwoodBandOnTheLogLogScale) {
+  const std::vector<survival_time> runs = {{1, true}, {2, true}, {3, false}, {3, false}};
+  const std::vector<survival_point> curve = kaplan_meier_curve(runs, 4);
+  ASSERT_EQ(curve.size(), 5u);
+  const struct {
+    int at_risk;
+    double survival, lower, upper;
+  } expected[] = {{4, 1, 1, 1},
+                  {4, 0.75, 0.1279469175951458, 0.9605486422850784},
+                  {3, 0.5, 0.05784708299514457, 0.844861281190374},
+                  {2, 0.5, 0.05784708299514457, 0.844861281190374},
+                  {0, 0.5, 0.05784708299514457, 0.844861281190374}};
+  for (std::size_t k = 0; k < curve.size(); ++k) {
+    EXPECT_EQ(curve[k].at_risk, expected[k].at_risk) << k;
+    EXPECT_DOUBLE_EQ(curve[k].survival, expected[k].survival) << k;
+    EXPECT_NEAR(curve[k].lower, expected[k].lower, 1e-12) << k;
+    EXPECT_NEAR(curve[k].upper, expected[k].upper, 1e-12) << k;
+    EXPECT_EQ(curve[k].survival, kaplan_meier(runs, static_cast<int>(k))) << k;
+  }
+  // Every run lost: the estimate and its band are 0.
+  const survival_point last = kaplan_meier_curve({{1, true}, {1, true}}, 1).back();
+  EXPECT_EQ(last.survival, 0.0);
+  EXPECT_EQ(last.lower, 0.0);
+  EXPECT_EQ(last.upper, 0.0);
+}
+
 TEST(Quantile, InterpolatesBetweenOrderStatistics) {
   EXPECT_DOUBLE_EQ(quantile({4, 1, 3, 2}, 0.5), 2.5);
   EXPECT_DOUBLE_EQ(quantile({4, 1, 3, 2}, 0.05), 1.15);
