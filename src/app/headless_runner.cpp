@@ -16,6 +16,7 @@
 #include "app/experiment.h"
 #include "app/interrupt_watch.h"
 #include "app/trace_csv.h"
+#include "app/figures/figure_maker.h"
 #include "app/trace_output.h"
 #include "config/config_reader.h"
 
@@ -120,9 +121,10 @@ class warning_printer {
 // so that any thread a library starts later holds Ctrl-C back too.
 struct headless_session {
   headless_session(const headless_options& opts, const experiment_folders& folders,
-                   trace_output* trace_to, std::ostream& out_to, std::ostream& err_to)
+                   std::vector<trace_output*> traces_to, std::ostream& out_to,
+                   std::ostream& err_to)
       : options(opts),
-        trace(trace_to),
+        traces(std::move(traces_to)),
         out(out_to),
         err(err_to),
         ctx(opts.draw),
@@ -134,7 +136,7 @@ struct headless_session {
 
   interrupt_watch interrupt;
   const headless_options& options;
-  trace_output* trace;  // none without --trace
+  std::vector<trace_output*> traces;  // --trace, and the figures' own
   std::ostream& out;    // the summaries
   std::ostream& err;
   run_context ctx;
@@ -155,9 +157,9 @@ finished_start run_start(headless_session& s, int run) {
   start.p_inlier = s.options.p_inlier;
   start.run.on_step = [&](const step_record& r) {
     f.tally.add(r);
-    if (s.trace != nullptr) {
-      write_trace_row(s.trace->stream(), run, r);
-      s.trace->check();
+    for (trace_output* trace : s.traces) {
+      write_trace_row(trace->stream(), run, r);
+      trace->check();
     }
     s.progress.update(run, r, s.ctx.ctrl);
   };
@@ -234,30 +236,59 @@ void print_where_results_are(std::ostream& out, bool draw, const std::filesystem
       << std::filesystem::absolute(folder).lexically_normal().string() << "\n";
 }
 
+// The trace the figures of a run are made from, kept beside them.
+constexpr const char* figure_trace_name = "trace.csv";
+
+std::vector<trace_output*> open_traces(std::optional<trace_output>& trace,
+                                       std::optional<trace_output>& figure_trace) {
+  std::vector<trace_output*> traces;
+  if (trace) traces.push_back(&*trace);
+  if (figure_trace) traces.push_back(&*figure_trace);
+  return traces;
+}
+
+bool commit_trace(std::optional<trace_output>& trace, std::ostream& err) {
+  if (!trace || trace->commit()) return true;
+  err << trace->error() << "\n";
+  return false;
+}
+
+int make_run_figures(const headless_options& options, std::ostream& out, std::ostream& err) {
+  figure_request request;
+  request.input = *options.figures / figure_trace_name;
+  request.config = options.dir;
+  request.out = *options.figures;
+  request.formats = options.figure_formats;
+  return make_figures(request, out, err) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int run_headless(const headless_options& options, std::ostream& out, std::ostream& err) {
   const experiment_folders folders{options.dir, options.out.value_or(options.dir)};
   if (!make_output_folder(folders.output, err)) return 1;
-  std::optional<trace_output> trace;
+  if (options.figures && !make_output_folder(*options.figures, err)) return 1;
+  std::optional<trace_output> trace, figure_trace;
   if (options.trace && !open_trace(*options.trace, out, err, trace)) return 1;
+  if (options.figures &&
+      !open_trace(*options.figures / figure_trace_name, out, err, figure_trace)) {
+    return 1;
+  }
   // With the trace on standard output, the summary goes beside the errors.
   std::ostream& summary = trace && trace->to_standard_output() ? err : out;
 
   run_outcome outcome;
   try {
-    headless_session session(options, folders, trace ? &*trace : nullptr, summary, err);
+    headless_session session(options, folders, open_traces(trace, figure_trace), summary, err);
     outcome = run_starts(session);
   } catch (const config_error& e) {
     err << e.what() << "\n";
-    return 2;  // the trace's temporary goes with it
+    return 2;  // the traces' temporaries go with them
   }
   if (outcome.interrupted) return interrupted_exit_status;
-  if (trace && !trace->commit()) {
-    err << trace->error() << "\n";
-    return 1;
-  }
+  if (!commit_trace(trace, err) || !commit_trace(figure_trace, err)) return 1;
   if (outcome.status == 0) print_where_results_are(summary, options.draw, folders.output);
+  if (outcome.status == 0 && options.figures) return make_run_figures(options, summary, err);
   return outcome.status;
 }
 

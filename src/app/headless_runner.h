@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace psse {
 
@@ -19,6 +21,9 @@ struct headless_options {
   std::optional<std::filesystem::path> trace;
   bool draw = true;
   bool png = false;
+  // Figures of the run, made from its trace (kept there as trace.csv).
+  std::optional<std::filesystem::path> figures;
+  std::vector<std::string> figure_formats{"png"};
 };
 
 // Exit status: 0 done, 2 configuration error, 1 any other failure.

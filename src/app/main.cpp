@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/campaign/campaign_cli.h"
+#include "app/figures/figures_cli.h"
 #include "app/headless_runner.h"
 #include "app/window_app.h"
 
@@ -67,8 +68,15 @@ int run_command(int argc, char** argv) {
   bool no_draw = false;
   run_cmd->add_flag("--no-draw", no_draw, "Draw nothing: the same numbers, faster, no pictures");
   run_cmd->add_flag("--png", run.png, "Also save each pane as PNG");
+  std::string figures, figure_formats = "png";
+  run_cmd->add_option("--figures", figures,
+                      "Folder for the run's figures, made from its trace (kept there)");
+  run_cmd->add_option("--figure-format", figure_formats, "Formats of the figures: png, svg, pdf")
+      ->check(psse::figure_format_list())
+      ->capture_default_str();
 
   psse::campaign_cli campaign(app);
+  psse::figures_cli figures_command(app);
 
   try {
     app.parse(argc, argv);
@@ -77,6 +85,7 @@ int run_command(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   if (campaign.chosen()) return campaign.run(std::cout, std::cerr);
+  if (figures_command.chosen()) return figures_command.run(std::cout, std::cerr);
   if (!*run_cmd) {
     psse::window_options window;
     window.dir = window_dir;
@@ -87,6 +96,8 @@ int run_command(int argc, char** argv) {
   run.dir = dir;
   if (!out.empty()) run.out = out;
   if (!trace.empty()) run.trace = trace;
+  if (!figures.empty()) run.figures = figures;
+  run.figure_formats = psse::split_formats(figure_formats);
   run.draw = !no_draw;
   return psse::run_headless(run, std::cout, std::cerr);
 }

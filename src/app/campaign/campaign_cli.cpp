@@ -3,6 +3,8 @@
 #include <ostream>
 
 #include "app/campaign/campaign_merge.h"
+#include "app/figures/figure_maker.h"
+#include "app/figures/figures_cli.h"
 
 namespace psse {
 
@@ -29,6 +31,10 @@ campaign_cli::campaign_cli(CLI::App& app) {
   command_->add_flag("--traces", options_.traces, "Also keep each run's trace in traces/");
   command_->add_option("--max-steps", options_.max_steps, "Step limit of the tracking phase")
       ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  command_->add_flag("--figures", figures_, "Make the campaign's figures in its figures/ folder");
+  command_->add_option("--figure-format", figure_formats_, "Formats of the figures: png, svg, pdf")
+      ->check(figure_format_list())
       ->capture_default_str();
   command_->footer("The columns of runs.csv and summary.csv: README, \"Campaigns\".");
 
@@ -60,7 +66,13 @@ int campaign_cli::run(std::ostream& out, std::ostream& err) {
     return 2;
   }
   options_.out = out_;
-  return run_campaign(options_, out, err);
+  const int status = run_campaign(options_, out, err);
+  if (status != 0 || !figures_) return status;
+  figure_request request;
+  request.input = options_.out;
+  request.out = options_.out / "figures";
+  request.formats = split_formats(figure_formats_);
+  return make_figures(request, out, err) == 0 ? 0 : 1;
 }
 
 }  // namespace psse

@@ -28,6 +28,8 @@ class campaign_cli {
   campaign_options options_;
   std::vector<std::string> merge_shards_;
   std::string merge_out_;
+  bool figures_ = false;
+  std::string figure_formats_ = "png";
 };
 
 }  // namespace psse

@@ -1,0 +1,111 @@
+#include "app/figures/figure_maker.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+extern char** environ;
+
+namespace psse {
+
+namespace {
+
+// Set by the build: the interpreter the Python package was built for
+// (empty when it was not), and the folder holding the package.
+constexpr const char* python = PSSE_PYTHON;
+constexpr const char* python_path = PSSE_PYTHON_PATH;
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : ",") + p;
+  return text;
+}
+
+std::vector<std::string> module_arguments(const figure_request& r) {
+  const bool campaign = is_campaign_folder(r.input);
+  std::vector<std::string> args{python, "-m", "psse.figures", campaign ? "campaign" : "run",
+                                r.input.string()};
+  if (!campaign && r.config) {
+    args.push_back("--dir");
+    args.push_back(r.config->string());
+  }
+  for (const std::string& a : {std::string("--out"), r.out.string(), std::string("--format"),
+                               joined(r.formats)}) {
+    args.push_back(a);
+  }
+  return args;
+}
+
+// This process's environment with the package first on the module path,
+// and matplotlib kept off any display.
+std::vector<std::string> module_environment() {
+  std::vector<std::string> env;
+  std::string path = std::string("PYTHONPATH=") + python_path;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("PYTHONPATH=", 0) == 0) {
+      if (entry.size() > 11) path += ":" + entry.substr(11);
+    } else if (entry.rfind("MPLBACKEND=", 0) != 0) {
+      env.push_back(entry);
+    }
+  }
+  env.push_back(path);
+  env.push_back("MPLBACKEND=Agg");
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+}  // namespace
+
+const std::vector<std::string>& figure_formats() {
+  static const std::vector<std::string> formats{"png", "svg", "pdf"};
+  return formats;
+}
+
+bool is_campaign_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) &&
+         std::filesystem::is_regular_file(path / "campaign.txt", ec);
+}
+
+int make_figures(const figure_request& request, std::ostream& out, std::ostream& err) {
+  if (std::strlen(python) == 0) {
+    err << "psse: this build has no Python package, so no figures (configure with "
+           "PSSE_BUILD_PYTHON=ON)\n";
+    return 1;
+  }
+  std::vector<std::string> args = module_arguments(request);
+  std::vector<std::string> env = module_environment();
+  std::vector<char*> argv = pointers(args), envp = pointers(env);
+  out.flush();
+  err.flush();
+  pid_t child = 0;
+  // The interpreter is started directly, never through a shell: no path or
+  // name given here can change what runs.
+  if (const int e = posix_spawn(&child, python, nullptr, nullptr, argv.data(), envp.data());
+      e != 0) {
+    err << "psse: cannot start " << python << ": " << std::strerror(e) << "\n";
+    return 1;
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      err << "psse: lost the figures' process: " << std::strerror(errno) << "\n";
+      return 1;
+    }
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  err << "psse: the figures' process was ended by signal " << WTERMSIG(status) << "\n";
+  return 1;
+}
+
+}  // namespace psse

@@ -1,0 +1,33 @@
+// Figures of a run or a campaign, made by the Python package's figures
+// module with matplotlib: one plotting code path, which `psse figures`,
+// `psse run --figures` and `psse campaign --figures` all call.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace psse {
+
+struct figure_request {
+  std::filesystem::path input;  // a trace (CSV) or a campaign folder
+  std::optional<std::filesystem::path> config;  // a trace's configuration folder, for its map
+  std::filesystem::path out;
+  std::vector<std::string> formats{"png"};  // of png, svg, pdf
+};
+
+// The formats the figures can be written in.
+const std::vector<std::string>& figure_formats();
+
+// A folder that a campaign wrote (it holds campaign.txt).
+bool is_campaign_folder(const std::filesystem::path& path);
+
+// Runs the figures module and waits for it: its exit status, or 1 when it
+// could not be started (the reason on err). The module prints the files it
+// wrote, and its own errors, on this process's standard output and error:
+// out and err are flushed first.
+int make_figures(const figure_request& request, std::ostream& out, std::ostream& err);
+
+}  // namespace psse
