@@ -20,7 +20,11 @@ proportion_interval wilson_interval(int successes, int trials) {
   const double z2 = z95 * z95;
   const double centre = (p + z2 / (2 * n)) / (1 + z2 / n);
   const double half = z95 * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / (1 + z2 / n);
-  return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+  // At 0 and at n the bound is exactly 0 (1), which the subtraction only
+  // reaches to within a rounding.
+  const double lower = successes == 0 ? 0.0 : std::max(0.0, centre - half);
+  const double upper = successes == trials ? 1.0 : std::min(1.0, centre + half);
+  return {lower, upper};
 }
 
 namespace {

@@ -25,6 +25,11 @@ TEST(WilsonInterval, KnownValuesAndEdges) {
     EXPECT_NEAR(w.lower, c.lower, 1e-5);
     EXPECT_NEAR(w.upper, c.upper, 1e-5);
   }
+  // The ends are exact, never a rounding away from 0 or 1.
+  for (int n : {1, 7, 10, 1000}) {
+    EXPECT_EQ(wilson_interval(0, n).lower, 0.0) << n;
+    EXPECT_EQ(wilson_interval(n, n).upper, 1.0) << n;
+  }
   const proportion_interval none = wilson_interval(0, 0);
   EXPECT_EQ(none.lower, 0);
   EXPECT_EQ(none.upper, 1);
