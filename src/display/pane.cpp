@@ -160,8 +160,9 @@ void draw_ellipse(QPainter& painter, const QImage& image, region r, int pen_widt
 }
 
 // Waiting primitives beyond this many are drawn at once: it bounds what a
-// pane that is never cleared holds.
-constexpr std::size_t most_pending = 1024;
+// pane that is never cleared holds, and is well above what a cleared pane
+// gets between two clears.
+constexpr std::size_t most_pending = 4096;
 
 // The resolution written in the files: 100 dots per inch, the toolkit's own
 // without a screen. Set on every pane, so that a window on a display of
@@ -185,7 +186,6 @@ pane::pane(int width, int height) : image_(width, height, QImage::Format_RGB32) 
     image_.setDotsPerMeterX(dots_per_metre);
     image_.setDotsPerMeterY(dots_per_metre);
     image_.fill(Qt::white);
-    pending_.reserve(most_pending);
   }
   leave_vector_registers_clean();
 }
@@ -200,17 +200,17 @@ void pane::rectangle(int x1, int y1, int x2, int y2) {
   const region r = normalised(x1, y1, x2, y2);
   if (is_null() || r.is_empty()) return;
   if (r.x1 <= 0 && r.y1 <= 0 && r.x2 >= width() && r.y2 >= height()) pending_.clear();
-  keep({shape::rectangle, static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
-        static_cast<int>(r.y2), canvas_.pen_color, canvas_.brush_color,
-        drawn_width(canvas_.pen_width)});
+  keep({static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
+        static_cast<int>(r.y2), drawn_width(canvas_.pen_width), canvas_.pen_color,
+        canvas_.brush_color, shape::rectangle});
 }
 
 void pane::ellipse(int x1, int y1, int x2, int y2) {
   const region r = normalised(x1, y1, x2, y2);
   if (is_null() || r.is_empty()) return;
-  keep({shape::ellipse, static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
-        static_cast<int>(r.y2), canvas_.pen_color, canvas_.brush_color,
-        drawn_width(canvas_.pen_width)});
+  keep({static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
+        static_cast<int>(r.y2), drawn_width(canvas_.pen_width), canvas_.pen_color,
+        canvas_.brush_color, shape::ellipse});
 }
 
 void pane::move_to(int x, int y) {
@@ -221,8 +221,8 @@ void pane::move_to(int x, int y) {
 
 void pane::line_to(int x, int y) {
   if (is_null()) return;
-  keep({shape::line, canvas_.pen_x, canvas_.pen_y, x, y, canvas_.pen_color, canvas_.brush_color,
-        std::min(drawn_width(canvas_.pen_width), widest_line_pen)});
+  keep({canvas_.pen_x, canvas_.pen_y, x, y, std::min(drawn_width(canvas_.pen_width), widest_line_pen),
+        canvas_.pen_color, canvas_.brush_color, shape::line});
   canvas_.pen_x = x;
   canvas_.pen_y = y;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -65,18 +66,18 @@ class pane {
   std::string png_bytes() const;
 
  private:
-  enum class shape { rectangle, ellipse, line };
+  enum class shape : std::uint8_t { rectangle, ellipse, line };
   // Corners normalised for the rectangle and the ellipse, end points for
   // the line; pen_width as drawn.
   struct primitive {
-    shape kind;
     int x1;
     int y1;
     int x2;
     int y2;
+    int pen_width;
     color pen_color;
     color brush_color;
-    int pen_width;
+    shape kind;
   };
 
   void keep(const primitive& p);
