@@ -32,6 +32,12 @@ struct region {
   bool is_empty() const { return x1 >= x2 || y1 >= y2; }
 };
 
+// Normalised corners are two of the four given.
+std::array<int, 4> corners_of(region r) {
+  return {static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
+          static_cast<int>(r.y2)};
+}
+
 region normalised(int x1, int y1, int x2, int y2) {
   return {std::min<coord>(x1, x2), std::min<coord>(y1, y2), std::max<coord>(x1, x2),
           std::max<coord>(y1, y2)};
@@ -46,13 +52,11 @@ int drawn_width(int pen_width) { return std::max(pen_width, 1); }
 // wide already covers every pane near it.
 constexpr int widest_line_pen = 1 << 14;
 
-region clipped(region r, const QImage& image) {
-  return {std::max<coord>(r.x1, 0), std::max<coord>(r.y1, 0), std::min<coord>(r.x2, image.width()),
-          std::min<coord>(r.y2, image.height())};
-}
-
 void fill_clipped(QPainter& painter, const QImage& image, region r, const QColor& c) {
-  r = clipped(r, image);
+  r.x1 = std::max<coord>(r.x1, 0);
+  r.y1 = std::max<coord>(r.y1, 0);
+  r.x2 = std::min<coord>(r.x2, image.width());
+  r.y2 = std::min<coord>(r.y2, image.height());
   if (r.is_empty()) return;
   painter.fillRect(QRect(static_cast<int>(r.x1), static_cast<int>(r.y1),
                          static_cast<int>(r.x2 - r.x1), static_cast<int>(r.y2 - r.y1)),
@@ -200,17 +204,13 @@ void pane::rectangle(int x1, int y1, int x2, int y2) {
   const region r = normalised(x1, y1, x2, y2);
   if (is_null() || r.is_empty()) return;
   if (r.x1 <= 0 && r.y1 <= 0 && r.x2 >= width() && r.y2 >= height()) pending_.clear();
-  keep({static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
-        static_cast<int>(r.y2), drawn_width(canvas_.pen_width), canvas_.pen_color,
-        canvas_.brush_color, shape::rectangle});
+  keep(shape::rectangle, corners_of(r), drawn_width(canvas_.pen_width));
 }
 
 void pane::ellipse(int x1, int y1, int x2, int y2) {
   const region r = normalised(x1, y1, x2, y2);
   if (is_null() || r.is_empty()) return;
-  keep({static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
-        static_cast<int>(r.y2), drawn_width(canvas_.pen_width), canvas_.pen_color,
-        canvas_.brush_color, shape::ellipse});
+  keep(shape::ellipse, corners_of(r), drawn_width(canvas_.pen_width));
 }
 
 void pane::move_to(int x, int y) {
@@ -221,15 +221,16 @@ void pane::move_to(int x, int y) {
 
 void pane::line_to(int x, int y) {
   if (is_null()) return;
-  keep({canvas_.pen_x, canvas_.pen_y, x, y, std::min(drawn_width(canvas_.pen_width), widest_line_pen),
-        canvas_.pen_color, canvas_.brush_color, shape::line});
+  keep(shape::line, {canvas_.pen_x, canvas_.pen_y, x, y},
+       std::min(drawn_width(canvas_.pen_width), widest_line_pen));
   canvas_.pen_x = x;
   canvas_.pen_y = y;
 }
 
-void pane::keep(const primitive& p) {
+// The canvas's colours go with the primitive: it is drawn later.
+void pane::keep(shape kind, const std::array<int, 4>& points, int pen_width) {
   if (pending_.size() >= most_pending) draw_pending();
-  pending_.push_back(p);
+  pending_.push_back({points, pen_width, canvas_.pen_color, canvas_.brush_color, kind});
 }
 
 // One painter for all of them; pixels are either painted or not, as the
@@ -242,7 +243,7 @@ void pane::draw_pending() const {
     painter.setRenderHint(QPainter::Antialiasing, false);
     line_pens pens(painter);
     for (const primitive& p : pending_) {
-      const region r{p.x1, p.y1, p.x2, p.y2};
+      const region r{p.points[0], p.points[1], p.points[2], p.points[3]};
       switch (p.kind) {
         case shape::rectangle:
           draw_rectangle(painter, image_, r, p.pen_width, p.pen_color, p.brush_color);
@@ -252,7 +253,7 @@ void pane::draw_pending() const {
           break;
         case shape::line:
           pens.use(p.pen_color, p.pen_width);
-          painter.drawLine(QPoint(p.x1, p.y1), QPoint(p.x2, p.y2));
+          painter.drawLine(QPoint(p.points[0], p.points[1]), QPoint(p.points[2], p.points[3]));
           break;
       }
     }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QImage>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,7 +45,8 @@ class pane {
 
   canvas_state& canvas() { return canvas_; }
   const canvas_state& canvas() const { return canvas_; }
-  // The picture with every primitive so far drawn on it.
+  // The picture with every primitive so far drawn on it. What is drawn
+  // after this call shows in the picture at the next call.
   const QImage& image() const;
 
   // Pixel operations in the conventions of the window's canvas: rectangles
@@ -68,19 +70,16 @@ class pane {
  private:
   enum class shape : std::uint8_t { rectangle, ellipse, line };
   // Corners normalised for the rectangle and the ellipse, end points for
-  // the line; pen_width as drawn.
+  // the line, each as x then y; pen_width as drawn.
   struct primitive {
-    int x1;
-    int y1;
-    int x2;
-    int y2;
+    std::array<int, 4> points;
     int pen_width;
     color pen_color;
     color brush_color;
     shape kind;
   };
 
-  void keep(const primitive& p);
+  void keep(shape kind, const std::array<int, 4>& points, int pen_width);
   void draw_pending() const;
 
   mutable QImage image_;
