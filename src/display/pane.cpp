@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -31,6 +32,12 @@ struct region {
   bool is_empty() const { return x1 >= x2 || y1 >= y2; }
 };
 
+// Normalised corners are two of the four given.
+std::array<int, 4> corners_of(region r) {
+  return {static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
+          static_cast<int>(r.y2)};
+}
+
 region normalised(int x1, int y1, int x2, int y2) {
   return {std::min<coord>(x1, x2), std::min<coord>(y1, y2), std::max<coord>(x1, x2),
           std::max<coord>(y1, y2)};
@@ -44,16 +51,6 @@ int drawn_width(int pen_width) { return std::max(pen_width, 1); }
 // The toolkit silently draws nothing with much wider pens; a stroke this
 // wide already covers every pane near it.
 constexpr int widest_line_pen = 1 << 14;
-
-// Pixels are either painted or not: the pictures are compared pixel by pixel.
-// The vector registers are cleaned once the painter has finished.
-struct aliased_painter : QPainter {
-  explicit aliased_painter(QImage& image) : QPainter(&image) { setRenderHint(Antialiasing, false); }
-  ~aliased_painter() {
-    end();
-    leave_vector_registers_clean();
-  }
-};
 
 void fill_clipped(QPainter& painter, const QImage& image, region r, const QColor& c) {
   r.x1 = std::max<coord>(r.x1, 0);
@@ -103,6 +100,74 @@ void fill_ellipse(QPainter& painter, const QImage& image, double cx, double cy, 
   }
 }
 
+// A pen handed to the painter is shared with it: changed in place, it would
+// be copied. Each colour and width drawn with in a burst gets a pen of its
+// own, made once.
+class line_pens {
+ public:
+  explicit line_pens(QPainter& painter) : painter_(painter) {}
+
+  void use(color c, int width) {
+    if (in_use_ != nullptr && in_use_->c == c && in_use_->width == width) return;
+    in_use_ = &find_or_make(c, width);
+    painter_.setPen(in_use_->pen);
+  }
+
+ private:
+  struct entry {
+    color c;
+    int width;
+    QPen pen;
+  };
+
+  entry& find_or_make(color c, int width) {
+    for (int i = 0; i < count_; ++i) {
+      if (made_[i].c == c && made_[i].width == width) return made_[i];
+    }
+    entry& e = made_[count_ < capacity ? count_++ : 0];
+    e = {c, width, QPen(to_qcolor(c))};
+    e.pen.setStyle(Qt::SolidLine);
+    e.pen.setWidth(width);
+    // One pixel wide, the caps cannot show; the square ones take the
+    // toolkit's fast path.
+    e.pen.setCapStyle(width == 1 ? Qt::SquareCap : Qt::RoundCap);
+    e.pen.setJoinStyle(Qt::RoundJoin);
+    return e;
+  }
+
+  // More than the pictures ever draw with at once; past it, the first
+  // entry is made again.
+  static constexpr int capacity = 16;
+  QPainter& painter_;
+  std::array<entry, capacity> made_;
+  int count_ = 0;
+  const entry* in_use_ = nullptr;
+};
+
+void draw_rectangle(QPainter& painter, const QImage& image, region r, int pen_width,
+                    color pen_color, color brush_color) {
+  fill_clipped(painter, image, r, to_qcolor(brush_color));
+  outline_region(painter, image, r, pen_width, to_qcolor(pen_color));
+}
+
+// The pen runs along the ellipse through the border pixels' centres; its
+// band is bounded by the ellipses w / 2 outside and inside that one.
+void draw_ellipse(QPainter& painter, const QImage& image, region r, int pen_width, color pen_color,
+                  color brush_color) {
+  const double cx = static_cast<double>(r.x1 + r.x2) / 2;
+  const double cy = static_cast<double>(r.y1 + r.y2) / 2;
+  const double a = static_cast<double>(r.x2 - r.x1 - 1) / 2;
+  const double b = static_cast<double>(r.y2 - r.y1 - 1) / 2;
+  const double half_pen = pen_width / 2.0;
+  fill_ellipse(painter, image, cx, cy, a + half_pen, b + half_pen, to_qcolor(pen_color));
+  fill_ellipse(painter, image, cx, cy, a - half_pen, b - half_pen, to_qcolor(brush_color));
+}
+
+// Waiting primitives beyond this many are drawn at once: it bounds what a
+// pane that is never cleared holds, and is well above what a cleared pane
+// gets between two clears.
+constexpr std::size_t most_pending = 4096;
+
 // The resolution written in the files: 100 dots per inch, the toolkit's own
 // without a screen. Set on every pane, so that a window on a display of
 // another resolution saves the same bytes as `psse run`.
@@ -129,27 +194,23 @@ pane::pane(int width, int height) : image_(width, height, QImage::Format_RGB32) 
   leave_vector_registers_clean();
 }
 
+const QImage& pane::image() const {
+  draw_pending();
+  return image_;
+}
+
+// Its fill and outline set every pixel whatever was there before.
 void pane::rectangle(int x1, int y1, int x2, int y2) {
   const region r = normalised(x1, y1, x2, y2);
   if (is_null() || r.is_empty()) return;
-  aliased_painter painter(image_);
-  fill_clipped(painter, image_, r, to_qcolor(canvas_.brush_color));
-  outline_region(painter, image_, r, drawn_width(canvas_.pen_width), to_qcolor(canvas_.pen_color));
+  if (r.x1 <= 0 && r.y1 <= 0 && r.x2 >= width() && r.y2 >= height()) pending_.clear();
+  keep(shape::rectangle, corners_of(r), drawn_width(canvas_.pen_width));
 }
 
-// The pen runs along the ellipse through the border pixels' centres; its
-// band is bounded by the ellipses w / 2 outside and inside that one.
 void pane::ellipse(int x1, int y1, int x2, int y2) {
   const region r = normalised(x1, y1, x2, y2);
   if (is_null() || r.is_empty()) return;
-  const double cx = static_cast<double>(r.x1 + r.x2) / 2;
-  const double cy = static_cast<double>(r.y1 + r.y2) / 2;
-  const double a = static_cast<double>(r.x2 - r.x1 - 1) / 2;
-  const double b = static_cast<double>(r.y2 - r.y1 - 1) / 2;
-  const double half_pen = drawn_width(canvas_.pen_width) / 2.0;
-  aliased_painter painter(image_);
-  fill_ellipse(painter, image_, cx, cy, a + half_pen, b + half_pen, to_qcolor(canvas_.pen_color));
-  fill_ellipse(painter, image_, cx, cy, a - half_pen, b - half_pen, to_qcolor(canvas_.brush_color));
+  keep(shape::ellipse, corners_of(r), drawn_width(canvas_.pen_width));
 }
 
 void pane::move_to(int x, int y) {
@@ -160,19 +221,45 @@ void pane::move_to(int x, int y) {
 
 void pane::line_to(int x, int y) {
   if (is_null()) return;
-  const int stroke_width = std::min(drawn_width(canvas_.pen_width), widest_line_pen);
-  QPen pen(to_qcolor(canvas_.pen_color));
-  pen.setStyle(Qt::SolidLine);
-  pen.setWidth(stroke_width);
-  // One pixel wide, the caps cannot show; the square ones take the
-  // toolkit's fast path.
-  pen.setCapStyle(stroke_width == 1 ? Qt::SquareCap : Qt::RoundCap);
-  pen.setJoinStyle(Qt::RoundJoin);
-  aliased_painter painter(image_);
-  painter.setPen(pen);
-  painter.drawLine(QPoint(canvas_.pen_x, canvas_.pen_y), QPoint(x, y));
+  keep(shape::line, {canvas_.pen_x, canvas_.pen_y, x, y},
+       std::min(drawn_width(canvas_.pen_width), widest_line_pen));
   canvas_.pen_x = x;
   canvas_.pen_y = y;
+}
+
+// The canvas's colours go with the primitive: it is drawn later.
+void pane::keep(shape kind, const std::array<int, 4>& points, int pen_width) {
+  if (pending_.size() >= most_pending) draw_pending();
+  pending_.push_back({points, pen_width, canvas_.pen_color, canvas_.brush_color, kind});
+}
+
+// One painter for all of them; pixels are either painted or not, as the
+// pictures are compared pixel by pixel. The toolkit leaves the vector
+// registers dirty: they are cleaned before the caller goes on.
+void pane::draw_pending() const {
+  if (pending_.empty()) return;
+  {
+    QPainter painter(&image_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    line_pens pens(painter);
+    for (const primitive& p : pending_) {
+      const region r{p.points[0], p.points[1], p.points[2], p.points[3]};
+      switch (p.kind) {
+        case shape::rectangle:
+          draw_rectangle(painter, image_, r, p.pen_width, p.pen_color, p.brush_color);
+          break;
+        case shape::ellipse:
+          draw_ellipse(painter, image_, r, p.pen_width, p.pen_color, p.brush_color);
+          break;
+        case shape::line:
+          pens.use(p.pen_color, p.pen_width);
+          painter.drawLine(QPoint(p.points[0], p.points[1]), QPoint(p.points[2], p.points[3]));
+          break;
+      }
+    }
+  }
+  pending_.clear();
+  leave_vector_registers_clean();
 }
 
 void pane::refresh() const {
@@ -182,12 +269,12 @@ void pane::refresh() const {
 // The bitmap is 24 bits per pixel, the depth of the window's pictures.
 std::string pane::bitmap_bytes() const {
   if (is_null()) return {};
-  return encoded(image_.convertToFormat(QImage::Format_RGB888), "BMP");
+  return encoded(image().convertToFormat(QImage::Format_RGB888), "BMP");
 }
 
 std::string pane::png_bytes() const {
   if (is_null()) return {};
-  return encoded(image_, "PNG");
+  return encoded(image(), "PNG");
 }
 
 }  // namespace psse

@@ -2,12 +2,21 @@
 // settings persist from one drawing call to the next, as on a window's image
 // control. A null pane has no picture: every call on it does nothing, so a
 // headless run can switch drawing off without changing a single number.
+//
+// The primitives are kept, with the settings of their call, and drawn in one
+// go with a single painter when the picture is looked at (read, shown,
+// encoded) or when many are waiting. A primitive that covers the whole
+// picture hides everything before it, which is then never drawn: most panes
+// are cleared at every step and looked at far less often.
 #pragma once
 
 #include <QImage>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "display/colors.h"
 
@@ -36,7 +45,9 @@ class pane {
 
   canvas_state& canvas() { return canvas_; }
   const canvas_state& canvas() const { return canvas_; }
-  const QImage& image() const { return image_; }
+  // The picture with every primitive so far drawn on it. What is drawn
+  // after this call shows in the picture at the next call.
+  const QImage& image() const;
 
   // Pixel operations in the conventions of the window's canvas: rectangles
   // and ellipses cover [x1, x2) x [y1, y2) of the normalised corners; the
@@ -57,7 +68,22 @@ class pane {
   std::string png_bytes() const;
 
  private:
-  QImage image_;
+  enum class shape : std::uint8_t { rectangle, ellipse, line };
+  // Corners normalised for the rectangle and the ellipse, end points for
+  // the line, each as x then y; pen_width as drawn.
+  struct primitive {
+    std::array<int, 4> points;
+    int pen_width;
+    color pen_color;
+    color brush_color;
+    shape kind;
+  };
+
+  void keep(shape kind, const std::array<int, 4>& points, int pen_width);
+  void draw_pending() const;
+
+  mutable QImage image_;
+  mutable std::vector<primitive> pending_;
   canvas_state canvas_;
   std::function<void()> refresh_hook_;
 };

@@ -274,6 +274,109 @@ TEST(Pane, RefreshCallsTheHookWhenThereIsOne) {
   EXPECT_EQ(refreshes, 2);
 }
 
+// Primitives are drawn when the picture is looked at, not when called: each
+// must still be drawn with the canvas as it was at its call.
+TEST(PaneKeptPrimitives, DrawWithTheSettingsOfTheirCall) {
+  pane p = pane_with_colours(9, 9);
+  p.canvas().pen_width = 3;
+  p.rectangle(1, 1, 8, 8);
+  p.canvas().pen_color = clGreen;
+  p.canvas().pen_width = 1;
+  p.move_to(0, 4);
+  p.line_to(8, 4);
+  p.canvas().pen_color = clBlack;
+  p.canvas().brush_color = clWhite;
+  p.canvas().pen_width = 5;
+  const QImage& image = p.image();
+  EXPECT_EQ(image.pixel(4, 0), rgb_of(clRed));  // the band of width 3: rows 0 to 2
+  EXPECT_EQ(image.pixel(4, 2), rgb_of(clRed));
+  EXPECT_EQ(image.pixel(4, 4), rgb_of(clGreen));
+  EXPECT_EQ(image.pixel(4, 3), rgb_of(clBlue));  // the line stays one pixel wide
+  EXPECT_EQ(image.pixel(4, 5), rgb_of(clBlue));
+}
+
+// Ten colours, each with two of three widths: twenty pens, more than one
+// look keeps at once.
+TEST(PaneKeptPrimitives, EveryLineKeepsItsColourAndWidth) {
+  pane p(40, 120);
+  for (int i = 0; i < 20; ++i) {
+    p.canvas().pen_color = {static_cast<std::uint8_t>(20 * (i % 10)), 40, 200};
+    p.canvas().pen_width = 1 + i % 3;
+    p.move_to(5, 3 + 6 * i);
+    p.line_to(35, 3 + 6 * i);
+  }
+  for (int i = 0; i < 20; ++i) {
+    const int row = 3 + 6 * i;
+    const QRgb c = qRgb(20 * (i % 10), 40, 200);
+    int thickness = 0;
+    for (int y = row - 3; y <= row + 3; ++y) thickness += p.image().pixel(20, y) == c ? 1 : 0;
+    EXPECT_EQ(thickness, 1 + i % 3) << i;
+    EXPECT_EQ(p.image().pixel(20, row), c) << i;
+  }
+}
+
+// A picture taken, or a pane copied, is not changed by what is drawn later
+// on the original; and the copy has what was drawn before it.
+TEST(PaneKeptPrimitives, EarlierPicturesAndCopiesKeepTheirPixels) {
+  pane p = pane_with_colours(6, 4);
+  p.rectangle(0, 0, 2, 2);
+  const QImage taken = p.image();
+  p.rectangle(4, 2, 6, 4);
+  const pane copy = p;
+  p.rectangle(2, 0, 4, 2);
+  EXPECT_EQ(taken.pixel(0, 0), rgb_of(clRed));
+  EXPECT_EQ(taken.pixel(5, 3), rgb_of(clWhite));
+  EXPECT_EQ(copy.image().pixel(5, 3), rgb_of(clRed));
+  EXPECT_EQ(copy.image().pixel(3, 1), rgb_of(clWhite));
+  EXPECT_EQ(p.image().pixel(3, 1), rgb_of(clRed));
+}
+
+// Far more primitives than are ever kept waiting: one per pixel, then the
+// first pixel once more, which must win.
+TEST(PaneKeptPrimitives, LongBurstsDrawEveryPrimitiveInOrder) {
+  pane p = pane_with_colours(100, 100);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) p.rectangle(x, y, x + 1, y + 1);
+  p.canvas().pen_color = clGreen;
+  p.rectangle(0, 0, 1, 1);
+  EXPECT_EQ(p.image().pixel(0, 0), rgb_of(clGreen));
+  int red = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) red += p.image().pixel(x, y) == rgb_of(clRed) ? 1 : 0;
+  EXPECT_EQ(red, 100 * 100 - 1);
+}
+
+// Only a rectangle over the whole picture hides what came before it; one a
+// pixel short on any side leaves that side's strip showing.
+TEST(PaneKeptPrimitives, OnlyARectangleOverTheWholePictureHidesWhatCameBefore) {
+  struct cover_case {
+    int x1, y1, x2, y2;
+    int shown_x, shown_y;  // a pixel of the earlier picture, or -1
+  };
+  const std::vector<cover_case> cases = {
+      {-3, -2, 9, 8, -1, -1}, {0, 0, 7, 5, -1, -1}, {1, 0, 7, 5, 0, 2},
+      {0, 1, 7, 5, 3, 0},     {0, 0, 6, 5, 6, 2},   {0, 0, 7, 4, 3, 4},
+  };
+  for (const cover_case& c : cases) {
+    pane p(7, 5);
+    p.canvas().brush_color = clRed;
+    p.canvas().pen_color = clRed;
+    p.rectangle(0, 0, 7, 5);
+    p.canvas().brush_color = clBlue;
+    p.canvas().pen_color = clBlue;
+    p.rectangle(c.x1, c.y1, c.x2, c.y2);
+    int red = 0;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) red += p.image().pixel(x, y) == rgb_of(clRed) ? 1 : 0;
+    if (c.shown_x < 0) {
+      EXPECT_EQ(red, 0) << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2;
+    } else {
+      EXPECT_EQ(p.image().pixel(c.shown_x, c.shown_y), rgb_of(clRed)) << c.x1 << "," << c.y1;
+      EXPECT_EQ(red, c.shown_x == 0 || c.shown_x == 6 ? 5 : 7) << c.x1 << "," << c.y1;
+    }
+  }
+}
+
 QImage decoded(const std::string& bytes, const char* format) {
   return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
                           static_cast<int>(bytes.size()), format);
