@@ -146,7 +146,8 @@ class RunResult:
     t          the clock at the last step.
     waypoints_reached, waypoints, entries_done, entries   the controller's progress.
     estimating_steps, steps_holding_truth, boxes         the paving's figures.
-    log        the text "info.txt" would hold.
+    log        the text "info.txt" would hold, decoded from its Latin-1 (line ends "\r\n"
+               kept): log.encode("latin-1") gives its bytes.
     warnings   the configuration's remarks; unbounded_range, whether a beam met nothing.
     """
 

@@ -102,7 +102,7 @@ py::dict run_binding(const std::filesystem::path& folder, std::uint32_t seed, in
   result["estimating_steps"] = report.estimating_steps;
   result["steps_holding_truth"] = report.steps_holding_truth;
   result["boxes"] = report.boxes;
-  result["log"] = py::bytes(report.log).attr("decode")("utf-8", "replace");
+  result["log"] = py::bytes(report.log).attr("decode")("latin-1");
   result["unbounded_range"] = report.unbounded_range;
   result["warnings"] = report.warnings;
   return result;
