@@ -289,7 +289,11 @@ def campaign(dirs, seeds, settings=None, p_inlier=(0.5,), out=None, jobs=0, shar
 
     Returns a pandas DataFrame when pandas is installed, else a list of dicts (an empty
     field as NaN). Raises ConfigError for a bad configuration, ValueError for bad options
-    or a folder that holds another campaign, KeyboardInterrupt when stopped by Ctrl-C.
+    or a folder that holds another campaign, KeyboardInterrupt when stopped by Ctrl-C (the
+    finished runs are kept in `out`, and the same call carries on from there). The C++
+    code holds Ctrl-C back for itself in the calling thread: where the interpreter runs
+    other threads (a notebook's kernel), an interrupt may reach them instead and then
+    takes effect only when the campaign is done.
     """
     if isinstance(dirs, (str, os.PathLike)):
         dirs = [dirs]

@@ -43,10 +43,30 @@ setting_override checked_override(const std::string& name, double value) {
 }
 
 // Ctrl-C stopped the C++ code (which held it back while it ran).
-[[noreturn]] void raise_keyboard_interrupt() {
-  PyErr_SetNone(PyExc_KeyboardInterrupt);
+[[noreturn]] void raise_keyboard_interrupt(const std::string& message = "") {
+  PyErr_SetString(PyExc_KeyboardInterrupt, message.c_str());
   throw py::error_already_set();
 }
+
+// A Ctrl-C that reached another thread (a notebook's kernel has several)
+// is Python's to see: its handlers run, every so many steps, with the lock
+// taken back for that moment. What they raise stays set for the return.
+class python_signals {
+ public:
+  bool raised() {
+    if (raised_) return true;
+    if (++steps_ % steps_between_checks != 0) return false;
+    py::gil_scoped_acquire locked;
+    raised_ = PyErr_CheckSignals() != 0;
+    return raised_;
+  }
+  bool seen() const { return raised_; }
+
+ private:
+  static constexpr int steps_between_checks = 32;
+  int steps_ = 0;
+  bool raised_ = false;
+};
 
 const char* ended_name(run_end reason) {
   switch (reason) {
@@ -79,15 +99,18 @@ py::dict run_binding(const std::filesystem::path& folder, std::uint32_t seed, in
                      double p_inlier, const std::vector<std::pair<std::string, double>>& overrides) {
   if (max_steps < 1) throw py::value_error("max_steps: must be at least 1");
   if (!(p_inlier >= 0 && p_inlier <= 1)) throw py::value_error("p_inlier: must be from 0 to 1");
-  python_run_request request{folder, seed, max_steps, p_inlier, {}};
+  python_run_request request{folder, seed, max_steps, p_inlier, {}, {}};
   for (const auto& [name, value] : overrides) {
     request.overrides.push_back(checked_override(name, value));
   }
+  python_signals handlers;
+  request.stop = [&] { return handlers.raised(); };
   python_run_report report;
   {
     py::gil_scoped_release unlocked;
     report = run_folder(request);
   }
+  if (handlers.seen()) throw py::error_already_set();
   if (report.reason == run_end::cancelled) raise_keyboard_interrupt();
   py::dict result;
   result["trace"] = trace_dict(std::move(report.trace));
@@ -185,7 +208,7 @@ std::vector<std::string> campaign_binding(
     py::gil_scoped_release unlocked;
     status = run_campaign(o, table, messages);
   }
-  if (status == interrupted_exit_status) raise_keyboard_interrupt();
+  if (status == interrupted_exit_status) raise_keyboard_interrupt(messages.str());
   if (status == 2) throw py::value_error(messages.str());
   if (status != 0) throw std::runtime_error(messages.str());
   return warnings;

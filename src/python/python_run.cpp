@@ -42,7 +42,9 @@ python_run_report run_folder(const python_run_request& request) {
     report.trace.add(1, r);
     tally(report, r);
   };
-  start.run.cancelled = [&] { return interrupt.interrupted(); };
+  start.run.cancelled = [&] {
+    return interrupt.interrupted() || (request.stop && request.stop());
+  };
   start_result result = ex.start(start);
 
   for (std::string& w : result.warnings) report.warnings.push_back(std::move(w));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct python_run_request {
   int max_steps = 10000;
   double p_inlier = 0.5;
   std::vector<setting_override> overrides;
+  // Asked before every step besides Ctrl-C held back for the run: whether
+  // to stop there.
+  std::function<bool()> stop;
 };
 
 // The trace and what `psse run` prints in its summary.
