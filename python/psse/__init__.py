@@ -65,6 +65,11 @@ __all__ = [
     "sin", "sqr", "sqrt",
 ]
 
+# Shown as psse.Interval and so on, where they are meant to be used from.
+for _class in (BasinMap, Box, ConfigError, Interval):
+    _class.__module__ = "psse"
+del _class
+
 contract_mul = _psse.contract_mul
 contract_segment = _psse.contract_segment
 contract_circle = _psse.contract_circle
