@@ -6,7 +6,7 @@
 #   check_layers.sh ROOT...
 set -euo pipefail
 
-layers=(interval config display estimation vehicle observer app)
+layers=(interval config display estimation vehicle observer app python)
 
 rank_of() {
   local i

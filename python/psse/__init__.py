@@ -1,0 +1,320 @@
+"""psse from Python: runs, campaigns and the interval library.
+
+    import psse
+    r = psse.run("examples/basin")
+    r.steps, r.reason, r.trace["pav_x_lo"], r.frame()   # frame() needs pandas
+
+Runs and campaigns call the same C++ code as ``psse run --no-draw`` and
+``psse campaign``, so their numbers are the command's, bit for bit.
+
+The interval library (Interval, Box, the contractors, the sonar ranges) is
+the estimator's own. Boxes are indexed from 0 in Python. The C++ contractors
+narrow their arguments in place; here they return the narrowed intervals as
+a tuple, in the order of the arguments, and leave the arguments as they were.
+"""
+
+import csv
+import errno
+import math
+import os
+import tempfile
+import warnings
+
+import numpy as np
+
+from ._psse import (
+    BasinMap,
+    Box,
+    ConfigError,
+    Interval,
+    contains,
+    contract_add,
+    contract_add_const,
+    contract_const_sub,
+    contract_cos,
+    contract_cross,
+    contract_scale,
+    contract_sin,
+    contract_sqr,
+    contract_sub,
+    cos,
+    hull,
+    inflate,
+    intersect,
+    pi,
+    ray_range_to_circle,
+    ray_range_to_circles,
+    ray_range_to_segment,
+    ray_range_to_walls,
+    reduce_to_period,
+    relaxed_intersect,
+    sin,
+    sqr,
+    sqrt,
+)
+from . import _psse
+
+__all__ = [
+    "BasinMap", "Box", "ConfigError", "ConfigWarning", "Interval", "RunResult", "campaign",
+    "contains", "contract_add", "contract_add_const", "contract_circle", "contract_circles",
+    "contract_const_sub", "contract_cos", "contract_cross", "contract_map", "contract_mul",
+    "contract_range", "contract_scale", "contract_segment", "contract_sin", "contract_sqr",
+    "contract_sub", "contract_walls", "cos", "hull", "inflate", "intersect", "pi",
+    "ray_range_to_circle", "ray_range_to_circles", "ray_range_to_map", "ray_range_to_segment",
+    "ray_range_to_walls", "read_configuration", "reduce_to_period", "relaxed_intersect", "run",
+    "sin", "sqr", "sqrt",
+]
+
+# Shown as psse.Interval and so on, where they are meant to be used from.
+for _class in (BasinMap, Box, ConfigError, Interval):
+    _class.__module__ = "psse"
+del _class
+
+contract_mul = _psse.contract_mul
+contract_segment = _psse.contract_segment
+contract_circle = _psse.contract_circle
+contract_walls = _psse.contract_walls
+contract_circles = _psse.contract_circles
+
+
+class ConfigWarning(UserWarning):
+    """A configuration that runs but probably not as meant ("file:line: warning: ...")."""
+
+
+def _folder(path):
+    """The path as a string, FileNotFoundError when it is no folder."""
+    if not isinstance(path, (str, os.PathLike)):
+        raise TypeError(f"a folder is a str or a path, not {type(path).__name__}")
+    path = os.fspath(path)
+    if not os.path.isdir(path):
+        raise FileNotFoundError(errno.ENOENT, "no such folder", path)
+    return path
+
+
+def _warn(messages):
+    for message in messages:
+        warnings.warn(message, ConfigWarning, stacklevel=3)
+
+
+def _as_map(basin):
+    """A BasinMap from a BasinMap or a dict with "walls" and "circles" (read_configuration's)."""
+    if isinstance(basin, BasinMap):
+        return basin
+    if isinstance(basin, dict):
+        return BasinMap(basin.get("walls", ()), basin.get("circles", ()))
+    raise TypeError("a map is a psse.BasinMap or a dict with 'walls' and 'circles'")
+
+
+def ray_range_to_map(x, y, theta, basin):
+    """The sonar's range from (x, y) along heading theta in the whole map: the nearer of
+    its walls and circles; inf when the beam meets nothing. `basin` is a BasinMap or the
+    dict of read_configuration."""
+    return _psse.ray_range_to_map(x, y, theta, _as_map(basin))
+
+
+def contract_map(X, Y, basin):
+    """(X, Y) lies on some wall or circle of the map; returns (X, Y) narrowed."""
+    return _psse.contract_map(X, Y, _as_map(basin))
+
+
+def contract_range(D, X, Y, Theta, basin):
+    """The beam of length D from (X, Y) with heading Theta ends on the map; returns
+    (D, X, Y, Theta) narrowed."""
+    return _psse.contract_range(D, X, Y, Theta, _as_map(basin))
+
+
+def read_configuration(folder):
+    """What a folder's configuration holds that the figures draw.
+
+    Returns a dict: "walls", a list of (x1, y1, x2, y2), and "circles", a list of
+    (cx, cy, r), of the true basin (auv.txt's map); "waypoints", the (x, y) of the
+    controller's "g" entries; the observer's "m", "q", "budget_startup",
+    "budget_tracking", "p2", "p3", "p4"; and "warnings", the configuration's remarks.
+    Raises ConfigError for a bad file, FileNotFoundError for a missing folder.
+    """
+    return _psse._read_configuration(_folder(folder))
+
+
+def _text_column(codes_and_names):
+    codes, names = codes_and_names
+    return np.array(names)[codes]
+
+
+class RunResult:
+    """One run of psse.run.
+
+    trace      dict of numpy arrays, one per column of ``psse run --trace`` (docs/trace.md),
+               same names, same values; "phase" and "status" are string arrays and an
+               empty field of the CSV is NaN (so "contains" is a float column).
+    steps      the run's last step k; reason, what ``psse run`` says of its end; ended,
+               "finished", "empty" or "step limit" as in a campaign's runs.csv.
+    t          the clock at the last step.
+    waypoints_reached, waypoints, entries_done, entries   the controller's progress.
+    estimating_steps, steps_holding_truth, boxes         the paving's figures.
+    log        the text "info.txt" would hold, decoded from its Latin-1 (line ends "\r\n"
+               kept): log.encode("latin-1") gives its bytes.
+    warnings   the configuration's remarks; unbounded_range, whether a beam met nothing.
+    """
+
+    def __init__(self, fields):
+        columns = fields.pop("trace")
+        order = columns.pop("__order__")
+        self.trace = {}
+        for name in order:
+            column = columns[name]
+            self.trace[name] = _text_column(column) if isinstance(column, tuple) else column
+        for name, value in fields.items():
+            setattr(self, name, value)
+
+    def frame(self):
+        """The trace as a pandas DataFrame; ImportError when pandas is not installed."""
+        try:
+            import pandas
+        except ImportError as e:
+            raise ImportError("RunResult.frame() needs pandas (Debian: python3-pandas)") from e
+        return pandas.DataFrame(self.trace)
+
+    @property
+    def containment(self):
+        """The share of estimating steps whose paving's box held the true state."""
+        if self.estimating_steps == 0:
+            return math.nan
+        return self.steps_holding_truth / self.estimating_steps
+
+    def __repr__(self):
+        return (f"<psse.RunResult {self.steps} steps, {self.ended}; waypoints "
+                f"{self.waypoints_reached} of {self.waypoints}; truth in the paving "
+                f"{self.steps_holding_truth} of {self.estimating_steps} estimating steps>")
+
+
+def _overrides(overrides):
+    if overrides is None:
+        return []
+    if not isinstance(overrides, dict):
+        raise TypeError("overrides is a dict of observer.txt names to values, such as {'q': 3}")
+    return [(str(name), _number(value, name)) for name, value in overrides.items()]
+
+
+def _number(value, what):
+    if isinstance(value, bool) or not isinstance(value, (int, float, np.integer, np.floating)):
+        raise TypeError(f"{what}: a number is needed, not {type(value).__name__}")
+    return float(value)
+
+
+def _whole(value, what):
+    if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
+        raise TypeError(f"{what}: a whole number is needed, not {type(value).__name__}")
+    return int(value)
+
+
+def run(folder, seed=1, max_steps=10000, p_inlier=0.5, overrides=None):
+    """Run the experiment of `folder` once, as ``psse run --no-draw --seed SEED`` does,
+    nothing saved.
+
+    overrides: a dict of observer.txt values to replace, by name: m, q, budget_startup,
+    budget_tracking, p2, p3, p4 (as ``psse campaign --set``).
+    Returns a RunResult. Raises ConfigError (a ValueError) for a bad configuration,
+    FileNotFoundError for a missing folder, TypeError or ValueError for bad arguments,
+    KeyboardInterrupt when Ctrl-C stopped the run.
+    """
+    seed = _whole(seed, "seed")
+    if not 0 <= seed < 2**32:
+        raise ValueError("seed: from 0 to 4294967295")
+    fields = _psse._run(_folder(folder), seed, _whole(max_steps, "max_steps"),
+                        _number(p_inlier, "p_inlier"), _overrides(overrides))
+    _warn(fields["warnings"])
+    return RunResult(fields)
+
+
+def _seeds(seeds):
+    if isinstance(seeds, str):
+        return [seeds]
+    if isinstance(seeds, int) and not isinstance(seeds, bool):
+        return [str(seeds)]
+    return [str(_whole(s, "seeds")) for s in seeds]
+
+
+def _settings(settings):
+    if settings is None:
+        return []
+    if not isinstance(settings, dict):
+        raise TypeError("settings is a dict of observer.txt names to lists of values")
+    axes = []
+    for name, values in settings.items():
+        if isinstance(values, (int, float)):
+            values = [values]
+        axes.append((str(name), [_number(v, name) for v in values]))
+    return axes
+
+
+def _shard(shard):
+    if shard is None:
+        return "1/1"
+    if isinstance(shard, str):
+        return shard
+    index, count = shard
+    return f"{_whole(index, 'shard')}/{_whole(count, 'shard')}"
+
+
+def _read_summary(path):
+    try:
+        import pandas
+    except ImportError:
+        pandas = None
+    if pandas is not None:
+        return pandas.read_csv(path, keep_default_na=False, na_values=[""])
+    with open(path, newline="") as f:
+        return [{k: _field(k, v) for k, v in row.items()} for row in csv.DictReader(f)]
+
+
+def _field(name, text):
+    if name == "folder":
+        return text
+    if text == "":
+        return math.nan
+    try:
+        return int(text)
+    except ValueError:
+        return float(text)
+
+
+def campaign(dirs, seeds, settings=None, p_inlier=(0.5,), out=None, jobs=0, shard=None,
+             traces=False, max_steps=10000):
+    """Run a campaign as ``psse campaign`` does and return the rows of its summary.csv.
+
+    dirs       a folder or a list of folders (--dir).
+    seeds      a list of seeds, or the command's text such as "1-100" or "1,5,10-12".
+    settings   a dict of observer.txt names to lists of values (--set), the first varying
+               slowest: {"q": [2, 3, 4]}.
+    p_inlier   the probabilities that a reading is genuine (--p-inlier).
+    out        the campaign's folder (a stopped campaign resumes there); None: a temporary
+               folder, removed afterwards.
+    jobs       runs at a time, 0: one per core. shard: "I/N" or (I, N).
+    traces     also keep each run's trace in out/traces/. max_steps: the step limit.
+
+    Returns a pandas DataFrame when pandas is installed, else a list of dicts (an empty
+    field as NaN). Raises ConfigError for a bad configuration, ValueError for bad options
+    or a folder that holds another campaign, KeyboardInterrupt when stopped by Ctrl-C (the
+    finished runs are kept in `out`, and the same call carries on from there). The C++
+    code holds Ctrl-C back for itself in the calling thread: where the interpreter runs
+    other threads (a notebook's kernel), an interrupt may reach them instead and then
+    takes effect only when the campaign is done.
+    """
+    if isinstance(dirs, (str, os.PathLike)):
+        dirs = [dirs]
+    folders = [_folder(d) for d in dirs]
+    if isinstance(p_inlier, (int, float)):
+        p_inlier = [p_inlier]
+    p_inliers = [_number(p, "p_inlier") for p in p_inlier]
+    arguments = (folders, _seeds(seeds), _settings(settings), p_inliers)
+    options = (_whole(jobs, "jobs"), _shard(shard), bool(traces), _whole(max_steps, "max_steps"))
+    if out is None:
+        with tempfile.TemporaryDirectory(prefix="psse-campaign-") as folder:
+            return _campaign_in(arguments, os.path.join(folder, "campaign"), options)
+    return _campaign_in(arguments, os.fspath(out), options)
+
+
+def _campaign_in(arguments, out, options):
+    jobs, shard, traces, max_steps = options
+    _warn(_psse._campaign(*arguments, out, jobs, shard, traces, max_steps))
+    return _read_summary(os.path.join(out, "summary.csv"))

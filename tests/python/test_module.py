@@ -1,0 +1,231 @@
+"""psse.run, psse.campaign and psse.read_configuration against the psse command,
+and their errors."""
+
+import csv
+import math
+import re
+import sys
+
+import numpy as np
+import pytest
+
+import psse
+from conftest import BASIN
+
+TEXT_COLUMNS = ("phase", "status")
+WHOLE_COLUMNS = ("run", "k", "flag", "outliers", "boxes", "waypoint")
+
+
+def read_csv_columns(path):
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    return rows[0], {name: column for name, column in zip(rows[0], zip(*rows[1:]))}
+
+
+def assert_trace_matches_csv(trace, path):
+    """Every column, every row: text equal, numbers equal as doubles, an empty field NaN."""
+    header, columns = read_csv_columns(path)
+    assert list(trace) == header
+    for name in header:
+        values, texts = trace[name], columns[name]
+        assert len(values) == len(texts), name
+        if name in TEXT_COLUMNS:
+            assert list(values) == list(texts), name
+            continue
+        if name in WHOLE_COLUMNS:
+            assert values.dtype == np.int64, name
+        expected = np.array([float(t) if t != "" else math.nan for t in texts])
+        np.testing.assert_array_equal(values, expected, err_msg=name)
+
+
+def parse_summary(stdout):
+    """What `psse run` prints of its run, as numbers."""
+    head = re.search(r"Run 1: (\d+) steps, t = (\S+) s; (.*)\.\n", stdout)
+    reached = re.search(r"waypoints reached: (\d+) \(of (\d+), (\d+)/(\d+) entries done\)", stdout)
+    truth = re.search(r"paving's box: (\d+) of (\d+) estimating steps", stdout)
+    boxes = re.search(r"boxes examined by the pavings: (\d+)", stdout)
+    return {
+        "steps": int(head[1]), "t": float(head[2]), "reason": head[3],
+        "waypoints_reached": int(reached[1]), "waypoints": int(reached[2]),
+        "entries_done": int(reached[3]), "entries": int(reached[4]),
+        "steps_holding_truth": int(truth[1]), "estimating_steps": int(truth[2]),
+        "boxes": int(boxes[1]),
+    }
+
+
+# The module with its overrides against the command on a folder whose
+# observer.txt holds the same values: overriding is editing the file.
+RUN_CASES = {
+    "bundled": ({}, {}, []),
+    "short, q and p4 replaced": (
+        {"seed": 3, "max_steps": 120, "p_inlier": 0.6, "overrides": {"q": 30, "p4": 9.5}},
+        {"observer.txt": {6: "30", 13: "9.5"}},
+        ["--seed", 3, "--max-steps", 120, "--p-inlier", 0.6]),
+    # With 5 of 50 readings tolerated and about half of them wrong, the
+    # estimate cannot last: the empty rows and their blank boxes come in.
+    "estimate lost": (
+        {"seed": 2, "max_steps": 400, "overrides": {"q": 5}},
+        {"observer.txt": {6: "5"}},
+        ["--seed", 2, "--max-steps", 400]),
+}
+
+
+@pytest.mark.parametrize("case", RUN_CASES, ids=list(RUN_CASES))
+def test_run_gives_the_commands_trace_log_and_summary(case, tmp_path, basin_copy, run_binary):
+    module_arguments, edits, command_arguments = RUN_CASES[case]
+    folder = basin_copy(edits)
+    out = tmp_path / "out"
+    stdout = run_binary("run", "--dir", folder, "--out", out, "--no-draw", "--trace",
+                        tmp_path / "trace.csv", *command_arguments)
+
+    result = psse.run(BASIN, **module_arguments)
+
+    assert_trace_matches_csv(result.trace, tmp_path / "trace.csv")
+    assert result.log.encode("latin-1") == (out / "info.txt").read_bytes()
+    summary = parse_summary(stdout)
+    for name, value in summary.items():
+        got = float(f"{result.t:g}") if name == "t" else getattr(result, name)
+        assert got == value, name
+    if case == "estimate lost":
+        assert result.ended == "empty" and result.trace["status"][-1] == "empty"
+
+
+def test_bundled_run_has_the_documented_rows():
+    # docs/trace.md: 1168 rows, 49 filling, 1119 ok, every paving holding the truth.
+    result = psse.run(BASIN)
+    status = result.trace["status"]
+    assert len(status) == 1168
+    assert (status == "filling").sum() == 49 and (status == "ok").sum() == 1119
+    assert result.steps_holding_truth == result.estimating_steps == 1119
+    assert result.ended == "finished" and result.waypoints_reached == result.waypoints == 4
+
+
+def test_frame_is_the_trace_as_a_data_frame(monkeypatch):
+    pandas = pytest.importorskip("pandas")
+    result = psse.run(BASIN, max_steps=60)
+    frame = result.frame()
+    assert isinstance(frame, pandas.DataFrame)
+    assert list(frame.columns) == list(result.trace)
+    assert list(frame.status) == list(result.trace["status"])
+    monkeypatch.setitem(sys.modules, "pandas", None)
+    with pytest.raises(ImportError, match="pandas"):
+        result.frame()
+
+
+def test_read_configuration_gives_the_files_values(basin_copy):
+    folder = basin_copy({"controller.txt": {10: "u 0.1 0.1 1  a timed entry, not a waypoint"}})
+    c = psse.read_configuration(folder)
+    assert c["walls"] == [(0, 0, 10, 0), (10, 0, 10, 10), (10, 10, 0, 10), (0, 10, 0, 0)]
+    assert c["circles"] == [(6.5, 6.5, 0.8)]
+    assert c["waypoints"] == [(5, 3), (8, 6), (2, 5.5)]
+    assert {k: c[k] for k in ("m", "q", "budget_startup", "budget_tracking", "p2", "p3", "p4")} \
+        == {"m": 50, "q": 35, "budget_startup": 60, "budget_tracking": 3, "p2": 1, "p3": 7.5,
+            "p4": 10}
+    # The map as the ranges read it: from (2, 2) the right wall is 8 m away.
+    assert psse.ray_range_to_map(2, 2, 0, c) == pytest.approx(8)
+
+
+# observer.txt line 5 is m's value line.
+@pytest.mark.parametrize("call", [psse.run, psse.read_configuration,
+                                  lambda f: psse.campaign(f, [1], max_steps=10)],
+                         ids=["run", "read_configuration", "campaign"])
+def test_a_broken_file_is_a_config_error_with_file_and_line(call, basin_copy):
+    folder = basin_copy({"observer.txt": {5: "5O      m with a letter O"}})
+    with pytest.raises(psse.ConfigError) as caught:
+        call(folder)
+    assert isinstance(caught.value, ValueError)
+    assert str(caught.value).startswith(f"{folder / 'observer.txt'}:5: ")
+    assert (caught.value.file, caught.value.line) == (str(folder / "observer.txt"), 5)
+
+
+def test_a_missing_folder_is_file_not_found(tmp_path):
+    missing = tmp_path / "nowhere"
+    for call in (psse.run, psse.read_configuration, lambda f: psse.campaign(f, [1])):
+        with pytest.raises(FileNotFoundError) as caught:
+            call(missing)
+        assert caught.value.filename == str(missing)
+
+
+def test_a_folder_without_its_files_names_the_missing_one(tmp_path):
+    with pytest.raises(psse.ConfigError, match="observer.txt"):
+        psse.run(tmp_path)
+
+
+@pytest.mark.parametrize("arguments, error", [
+    ({"seed": "1"}, TypeError),
+    ({"seed": -1}, ValueError),
+    ({"max_steps": 0}, ValueError),
+    ({"max_steps": 2.5}, TypeError),
+    ({"p_inlier": 1.5}, ValueError),
+    ({"overrides": [("q", 3)]}, TypeError),
+    ({"overrides": {"omega": 3}}, ValueError),
+    ({"overrides": {"m": 2.5}}, ValueError),
+    ({"overrides": {"q": "3"}}, TypeError),
+])
+def test_bad_run_arguments(arguments, error):
+    with pytest.raises(error):
+        psse.run(BASIN, **arguments)
+
+
+def test_an_override_the_file_would_refuse_is_a_config_error():
+    with pytest.raises(psse.ConfigError, match=r"observer.txt:5: .*m"):
+        psse.run(BASIN, overrides={"m": -1})
+
+
+CAMPAIGN = {"seeds": [1, 2], "settings": {"q": [30, 35]}, "max_steps": 150, "jobs": 2}
+
+
+def test_campaign_writes_what_the_command_writes(tmp_path, run_binary):
+    pandas = pytest.importorskip("pandas")
+    run_binary("campaign", "--dir", BASIN, "--seeds", "1-2", "--set", "q=30,35",
+               "--max-steps", 150, "--jobs", 2, "--out", tmp_path / "command")
+    rows = psse.campaign(str(BASIN), out=tmp_path / "module", **CAMPAIGN)
+    for name in ("runs.csv", "summary.csv"):
+        assert (tmp_path / "module" / name).read_bytes() == (tmp_path / "command" / name).read_bytes()
+    expected = pandas.read_csv(tmp_path / "command" / "summary.csv")
+    pandas.testing.assert_frame_equal(rows, expected)
+
+
+def test_campaign_without_pandas_gives_dicts_of_numbers(monkeypatch, tmp_path):
+    monkeypatch.setitem(sys.modules, "pandas", None)
+    rows = psse.campaign([BASIN], "1-2", settings={"q": 35}, max_steps=60, out=tmp_path / "c")
+    with open(tmp_path / "c" / "summary.csv", newline="") as f:
+        written = list(csv.DictReader(f))
+    assert [r["q"] for r in rows] == [35]
+    assert rows[0]["runs"] == 2 and isinstance(rows[0]["runs"], int)
+    for name, text in written[0].items():
+        got = rows[0][name]
+        if text == "":
+            assert math.isnan(got), name
+        else:
+            assert str(got) == text if name == "folder" else got == float(text), name
+
+
+def test_campaign_seeds_as_text_or_list_are_the_same_grid(tmp_path):
+    by_text = psse.campaign(BASIN, "1-2", max_steps=60, out=tmp_path / "a")
+    by_list = psse.campaign(BASIN, [1, 2], max_steps=60, out=tmp_path / "b")
+    assert (tmp_path / "a" / "runs.csv").read_bytes() == (tmp_path / "b" / "runs.csv").read_bytes()
+    assert len(by_text) == len(by_list) == 1
+
+
+@pytest.mark.parametrize("arguments, error", [
+    ({"seeds": "5-1"}, ValueError),
+    ({"seeds": [1, 1]}, ValueError),
+    ({"seeds": ["a"]}, TypeError),
+    ({"settings": {"omega": [1]}}, ValueError),
+    ({"settings": {"m": [2.5]}}, ValueError),
+    ({"settings": [("q", [1])]}, TypeError),
+    ({"p_inlier": [1.5]}, ValueError),
+    ({"shard": "3/2"}, ValueError),
+    ({"jobs": -1}, ValueError),
+])
+def test_bad_campaign_arguments(arguments, error):
+    arguments = {"seeds": [1], "max_steps": 10, **arguments}
+    with pytest.raises(error):
+        psse.campaign(BASIN, **arguments)
+
+
+def test_a_folder_holding_another_campaign_is_refused(tmp_path):
+    psse.campaign(BASIN, [1], max_steps=10, out=tmp_path / "c")
+    with pytest.raises(ValueError, match="campaign"):
+        psse.campaign(BASIN, [2], max_steps=10, out=tmp_path / "c")
