@@ -135,7 +135,7 @@ def reliability_figure(survival, labels):
     ax.set_xlim(lo, hi)
     ax.set_ylim(lo, hi)
     ax.set_aspect("equal", adjustable="box")
-    ax.set_xlabel("predicted P(not lost by step k), binned over the steps")
+    ax.set_xlabel("predicted P(not lost by step k): calibrated or bk, binned over the steps")
     ax.set_ylabel("measured P(not lost by step k) (Kaplan–Meier)")
     ax.set_title("Reliability: predicted against measured")
     ax.legend(loc="upper left", fontsize=8)
