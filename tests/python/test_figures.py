@@ -18,7 +18,7 @@ from matplotlib.patches import Patch, Rectangle
 import psse
 from psse.figures import campaign_plots, save_figures, trace_plots
 from psse.figures.__main__ import main
-from psse.figures.campaign_plots import binned, mean_interval
+from psse.figures.campaign_plots import binned, error_lengths, mean_interval
 from psse.figures.trace_plots import MISS_COLOUR
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -208,7 +208,7 @@ def test_each_campaign_figure_is_drawn(campaign, tmp_path):
     check_written(save_figures(figures.items(), tmp_path), tmp_path, names)
 
 
-def test_mean_interval_and_binning():
+def test_interval_helpers():
     mean, lo, hi = mean_interval([1.0, 2.0, 3.0, float("nan")])  # sample sd 1 over 3 runs
     assert (mean, lo, hi) == pytest.approx((2, 2 - 1.959964 / math.sqrt(3), 2 + 1.959964 / math.sqrt(3)))
     assert mean_interval([0.5]) == (0.5, 0.5, 0.5)
@@ -216,6 +216,10 @@ def test_mean_interval_and_binning():
     x, y, lo, hi = binned([0.0, 0.1, 0.9, 1.0], [1.0, 3.0, 5.0, 7.0], [0.0] * 4, [8.0] * 4, bins=4)
     assert x.tolist() == pytest.approx([0.05, 0.95])  # the two middle bins hold nothing
     assert y.tolist() == [2.0, 6.0]
+
+    # 0 of 6 runs: psse writes the Wilson lower bound as 2.8e-17, a hair above the rate.
+    below, above = error_lengths([0.0, 0.5], [2.7755575615628914e-17, 0.25], [0.39, 0.75])
+    assert below.tolist() == [0.0, 0.25] and above.tolist() == [0.39, 0.25]
 
 
 # --- the command line --------------------------------------------------------------------

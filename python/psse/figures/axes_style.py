@@ -21,7 +21,12 @@ def padded_range(*arrays, log=False, fallback=(0.0, 1.0)):
     if log:
         ratio = (hi / lo) ** PAD if hi > lo else 1.5
         return lo / ratio, hi * ratio
-    pad = (hi - lo) * PAD if hi > lo else max(abs(lo) * 0.05, 1e-3)
+    if hi - lo <= 1e-9 * max(1.0, abs(hi)):
+        # Flat data (a probability that stays 1, give or take rounding): a readable span around it.
+        middle = (lo + hi) / 2
+        pad = max(abs(middle) * 0.05, 1e-3)
+        return middle - pad, middle + pad
+    pad = (hi - lo) * PAD
     return lo - pad, hi + pad
 
 

@@ -78,10 +78,11 @@ def survival_figure(survival, labels):
     groups = _groups(survival, labels)
     columns = min(len(groups), 3)
     rows_of_axes = math.ceil(len(groups) / columns)
-    figure = Figure(figsize=(5.2 * columns, 4.2 * rows_of_axes), layout="constrained")
+    figure = Figure(figsize=(max(5.2 * columns, 7.5), 4.6 * rows_of_axes), layout="constrained")
     axes = np.atleast_1d(figure.subplots(rows_of_axes, columns, squeeze=False)).ravel()
     for ax in axes[len(groups):]:
         figure.delaxes(ax)
+    figure.suptitle("Probability of not having lost the vehicle: measured, bk and the prediction")
     for ax, (label, rows) in zip(axes, groups):
         t = rows.k.to_numpy() * DT
         predicted, error = rows.kept_predicted.to_numpy(), rows.kept_predicted_error.to_numpy()
@@ -126,7 +127,7 @@ def reliability_figure(survival, labels):
         for column, marker, name in (("kept_predicted", "o", "prediction"), ("bk", "^", "bk")):
             x, y, lo, hi = binned(rows[column], rows.kept_measured, rows.kept_lower,
                                   rows.kept_upper)
-            ax.errorbar(x, y, yerr=[y - lo, hi - y], fmt=marker, color=f"C{colour % 10}",
+            ax.errorbar(x, y, yerr=error_lengths(y, lo, hi), fmt=marker, color=f"C{colour % 10}",
                         mfc="white" if name == "bk" else None, ms=6, capsize=2, lw=0.8,
                         label=f"{name}, {label}")
             values += [x, lo, hi]
@@ -140,6 +141,13 @@ def reliability_figure(survival, labels):
     ax.set_title("Reliability: predicted against measured")
     ax.legend(loc="upper left", fontsize=8)
     return figure
+
+
+def error_lengths(value, lower, upper):
+    """Error-bar lengths below and above each value; a bound written a rounding error on the
+    wrong side of its value (a Wilson bound of 3e-17 around 0 successes) gives a bar of 0."""
+    value, lower, upper = (np.asarray(a, dtype=float) for a in (value, lower, upper))
+    return [np.clip(value - lower, 0, None), np.clip(upper - value, 0, None)]
 
 
 def mean_interval(values):
@@ -167,13 +175,14 @@ def sweep_figure(setting, runs, summary):
         rows = rows.sort_values(setting)
         x = rows[setting].to_numpy()
         rate = rows.reached_every_waypoint.to_numpy()
-        success.errorbar(x, rate, yerr=[rate - rows.reached_lo, rows.reached_hi - rate],
+        success.errorbar(x, rate, yerr=error_lengths(rate, rows.reached_lo, rows.reached_hi),
                          fmt="o-", color=f"C{colour % 10}", capsize=3, label=name)
         success_values += [rows.reached_lo, rows.reached_hi]
         for axis, style in (("x", "o-"), ("y", "s--")):
             stats = np.array([mean_interval(runs.loc[_members(runs, row), f"mean_width_{axis}"])
                               for _, row in rows.iterrows()])
-            width.errorbar(x, stats[:, 0], yerr=[stats[:, 0] - stats[:, 1], stats[:, 2] - stats[:, 0]],
+            known = np.isfinite(stats[:, 0])  # a group with no tracking step has no width
+            width.errorbar(x[known], stats[known, 0], yerr=error_lengths(*stats[known].T),
                            fmt=style, color=f"C{colour % 10}", capsize=3,
                            label=f"{axis}, {name}")
             width_values += [stats[:, 1], stats[:, 2]]

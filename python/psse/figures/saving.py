@@ -24,12 +24,19 @@ def save_figures(figures, out_dir, formats=("png",)):
     return written
 
 
+def _umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
 def _save_one(figure, path, fmt):
     folder, base = os.path.split(path)
     handle, temporary = tempfile.mkstemp(dir=folder, prefix=f".{base}.", suffix=".tmp")
     try:
         with os.fdopen(handle, "wb") as out:
             figure.savefig(out, format=fmt, dpi=DPI, bbox_inches="tight")
+        os.chmod(temporary, 0o666 & ~_umask())  # mkstemp's 0600 would keep the figure private
         os.replace(temporary, path)
     except BaseException:
         os.unlink(temporary)
