@@ -1,0 +1,235 @@
+"""The figures of a campaign folder (runs.csv, summary.csv, survival.csv of `psse campaign`)."""
+
+import math
+import os
+
+import numpy as np
+from matplotlib.figure import Figure
+
+from psse.figures.axes_style import padded_range
+from psse.figures.tables import FigureInputError, read_table
+
+DT = 0.01  # the simulator's step, s: step k happens at t = k * DT
+Z95 = 1.959963984540054  # two-sided 95 % quantile of the normal law
+RELIABILITY_BINS = 10
+
+SETTINGS = ["m", "q", "budget_startup", "budget_tracking", "p2", "p3", "p4", "p_inlier"]
+GROUP = ["folder", *SETTINGS]
+SWEPT = {"m": "m, window length (readings)", "q": "q, wrong readings tolerated per window",
+         "p_inlier": "p_inlier, probability that a reading is genuine"}
+
+RUNS_NUMERIC = [*SETTINGS, "seed", "estimating_steps", "steps_holding_truth", "mean_width_x",
+                "mean_width_y"]
+SUMMARY_NUMERIC = [*SETTINGS, "runs", "reached_every_waypoint", "reached_lo", "reached_hi"]
+SURVIVAL_NUMERIC = [*SETTINGS, "k", "at_risk", "kept_measured", "kept_lower", "kept_upper", "bk",
+                    "kept_predicted", "kept_predicted_error"]
+
+
+def read_campaign(campaign_dir):
+    campaign_dir = os.fspath(campaign_dir)
+    if not os.path.isdir(campaign_dir):
+        raise FigureInputError(f"{campaign_dir}: no such campaign folder")
+    tables = {}
+    for name, numeric in (("runs", RUNS_NUMERIC), ("summary", SUMMARY_NUMERIC),
+                          ("survival", SURVIVAL_NUMERIC)):
+        tables[name] = read_table(os.path.join(campaign_dir, f"{name}.csv"), numeric,
+                                  text=("folder",))
+    return tables["runs"], tables["summary"], tables["survival"]
+
+
+def campaign_plots(campaign_dir):
+    """The (name, figure) pairs of the campaign: survival, reliability, a sweep per varied
+    setting among m, q and p_inlier, and the per-run containment."""
+    runs, summary, survival = read_campaign(campaign_dir)
+    labels = group_labels(summary)
+    figures = [("survival", survival_figure(survival, labels)),
+               ("reliability", reliability_figure(survival, labels))]
+    for setting in SWEPT:
+        if summary[setting].nunique() > 1:
+            figures.append((f"sweep_{setting}", sweep_figure(setting, runs, summary)))
+    figures.append(("containment", containment_figure(runs, labels)))
+    return figures
+
+
+def group_key(row):
+    return tuple(row[c] for c in GROUP)
+
+
+def group_labels(summary):
+    """A short name per group: the settings that vary across groups (m, q and p_inlier always)."""
+    shown = [c for c in SETTINGS if c in SWEPT or summary[c].nunique() > 1]
+    several_folders = summary.folder.nunique() > 1
+    labels = {}
+    for _, row in summary.iterrows():
+        text = ", ".join(f"{c} = {row[c]:g}" for c in shown)
+        if several_folders:
+            text = f"{os.path.basename(os.path.normpath(row.folder))}: {text}"
+        labels[group_key(row)] = text
+    return labels
+
+
+def _groups(table, labels):
+    """The table's rows per group, in the summary's order."""
+    by_key = {key: rows for key, rows in table.groupby(GROUP, sort=False)}
+    return [(label, by_key[key]) for key, label in labels.items() if key in by_key]
+
+
+def survival_figure(survival, labels):
+    groups = _groups(survival, labels)
+    columns = min(len(groups), 3)
+    rows_of_axes = math.ceil(len(groups) / columns)
+    figure = Figure(figsize=(max(5.2 * columns, 7.5), 4.6 * rows_of_axes), layout="constrained")
+    axes = np.atleast_1d(figure.subplots(rows_of_axes, columns, squeeze=False)).ravel()
+    for ax in axes[len(groups):]:
+        figure.delaxes(ax)
+    figure.suptitle("Probability of not having lost the vehicle: measured, bk and the prediction")
+    for ax, (label, rows) in zip(axes, groups):
+        t = rows.k.to_numpy() * DT
+        predicted, error = rows.kept_predicted.to_numpy(), rows.kept_predicted_error.to_numpy()
+        ax.fill_between(t, rows.kept_lower, rows.kept_upper, step="post", color="tab:blue",
+                        alpha=0.2, lw=0, label="measured 95 % band")
+        ax.step(t, rows.kept_measured, where="post", color="tab:blue", lw=1.5,
+                label="measured (Kaplan–Meier)")
+        ax.fill_between(t, predicted - Z95 * error, predicted + Z95 * error, color="tab:green",
+                        alpha=0.3, lw=0, label="prediction ± 1.96 s.e.")
+        ax.plot(t, predicted, color="tab:green", lw=1.2, label="calibrated prediction")
+        ax.plot(t, rows.bk, color="tab:orange", lw=1.2, ls="--", label="bk (observer)")
+        ax.set_xlim(padded_range(t))
+        ax.set_ylim(padded_range(rows.kept_lower, rows.kept_upper, rows.kept_measured, rows.bk,
+                                 predicted - Z95 * error, predicted + Z95 * error))
+        ax.set_xlabel("t (s)")
+        ax.set_ylabel("P(vehicle not lost by t)")
+        ax.set_title(f"{label} ({rows.at_risk.iloc[0]:g} runs)", fontsize=10)
+        ax.legend(loc="lower left", fontsize=8)
+    return figure
+
+
+def binned(x, y, lower, upper, bins=RELIABILITY_BINS):
+    """Means of x, y and of y's band over the steps whose x falls in each of `bins` equal bins
+    spanning x's range; empty bins are left out."""
+    x, y, lower, upper = (np.asarray(a, dtype=float) for a in (x, y, lower, upper))
+    edges = np.linspace(x.min(), x.max(), bins + 1)
+    index = np.clip(np.digitize(x, edges) - 1, 0, bins - 1)
+    out = [[], [], [], []]
+    for b in range(bins):
+        chosen = index == b
+        if chosen.any():
+            for column, values in zip(out, (x, y, lower, upper)):
+                column.append(values[chosen].mean())
+    return tuple(np.array(c) for c in out)
+
+
+def reliability_figure(survival, labels):
+    figure = Figure(figsize=(7.5, 6.5), layout="constrained")
+    ax = figure.subplots()
+    values = []
+    for colour, (label, rows) in enumerate(_groups(survival, labels)):
+        for column, marker, name in (("kept_predicted", "o", "prediction"), ("bk", "^", "bk")):
+            x, y, lo, hi = binned(rows[column], rows.kept_measured, rows.kept_lower,
+                                  rows.kept_upper)
+            ax.errorbar(x, y, yerr=error_lengths(y, lo, hi), fmt=marker, color=f"C{colour % 10}",
+                        mfc="white" if name == "bk" else None, ms=6, capsize=2, lw=0.8,
+                        label=f"{name}, {label}")
+            values += [x, lo, hi]
+    lo, hi = padded_range(*values)
+    ax.plot([lo, hi], [lo, hi], color="0.4", lw=1, ls=":", label="perfect calibration")
+    ax.set_xlim(lo, hi)
+    ax.set_ylim(lo, hi)
+    ax.set_aspect("equal", adjustable="box")
+    ax.set_xlabel("predicted P(not lost by step k): calibrated or bk, binned over the steps")
+    ax.set_ylabel("measured P(not lost by step k) (Kaplan–Meier)")
+    ax.set_title("Reliability: predicted against measured")
+    ax.legend(loc="upper left", fontsize=8)
+    return figure
+
+
+def error_lengths(value, lower, upper):
+    """Error-bar lengths below and above each value; a bound written a rounding error on the
+    wrong side of its value (a Wilson bound of 3e-17 around 0 successes) gives a bar of 0."""
+    value, lower, upper = (np.asarray(a, dtype=float) for a in (value, lower, upper))
+    return [np.clip(value - lower, 0, None), np.clip(upper - value, 0, None)]
+
+
+def mean_interval(values):
+    """Mean and its 95 % interval (normal approximation) of the finite values."""
+    values = np.asarray(values, dtype=float)
+    values = values[np.isfinite(values)]
+    if values.size == 0:
+        return math.nan, math.nan, math.nan
+    mean = values.mean()
+    half = Z95 * values.std(ddof=1) / math.sqrt(values.size) if values.size > 1 else 0.0
+    return mean, mean - half, mean + half
+
+
+def sweep_figure(setting, runs, summary):
+    """Success rate and mean box width against one setting, a line per combination of the
+    other settings."""
+    figure = Figure(figsize=(12, 5), layout="constrained")
+    success, width = figure.subplots(1, 2)
+    others = [c for c in GROUP if c != setting and summary[c].nunique() > 1]
+    lines = summary.groupby(others, sort=False) if others else [((), summary)]
+    xs, success_values, width_values = [], [], []
+    for colour, (key, rows) in enumerate(lines):
+        key = key if isinstance(key, tuple) else (key,)
+        name = ", ".join(_setting_text(c, v) for c, v in zip(others, key)) or "all runs"
+        rows = rows.sort_values(setting)
+        x = rows[setting].to_numpy()
+        rate = rows.reached_every_waypoint.to_numpy()
+        success.errorbar(x, rate, yerr=error_lengths(rate, rows.reached_lo, rows.reached_hi),
+                         fmt="o-", color=f"C{colour % 10}", capsize=3, label=name)
+        success_values += [rows.reached_lo, rows.reached_hi]
+        for axis, style in (("x", "o-"), ("y", "s--")):
+            stats = np.array([mean_interval(runs.loc[_members(runs, row), f"mean_width_{axis}"])
+                              for _, row in rows.iterrows()])
+            known = np.isfinite(stats[:, 0])  # a group with no tracking step has no width
+            width.errorbar(x[known], stats[known, 0], yerr=error_lengths(*stats[known].T),
+                           fmt=style, color=f"C{colour % 10}", capsize=3,
+                           label=f"{axis}, {name}")
+            width_values += [stats[:, 1], stats[:, 2]]
+        xs.append(x)
+    for ax in (success, width):
+        ax.set_xlim(padded_range(*xs))
+        ax.set_xlabel(SWEPT[setting])
+        ax.legend(loc="best", fontsize=8)
+    success.set_ylim(padded_range(*success_values))
+    success.set_ylabel("fraction of runs reaching every waypoint")
+    success.set_title(f"Success against {setting} (95 % Wilson interval)")
+    width.set_ylim(padded_range(*width_values))
+    width.set_ylabel("mean paving-box width over tracking steps (m)")
+    width.set_title(f"Box width against {setting} (mean, 95 % interval over runs)")
+    return figure
+
+
+def _members(runs, group_row):
+    chosen = np.ones(len(runs), dtype=bool)
+    for c in GROUP:
+        chosen &= (runs[c] == group_row[c]).to_numpy()
+    return chosen
+
+
+def _setting_text(column, value):
+    if column == "folder":
+        return os.path.basename(os.path.normpath(value))
+    return f"{column} = {value:g}"
+
+
+def containment_figure(runs, labels):
+    figure = Figure(figsize=(8, 5), layout="constrained")
+    ax = figure.subplots()
+    xs = []
+    for label, rows in _groups(runs, labels):
+        rows = rows[rows.estimating_steps > 0]
+        share = np.sort((rows.steps_holding_truth / rows.estimating_steps).to_numpy())
+        if share.size == 0:
+            continue
+        fraction = np.arange(1, share.size + 1) / share.size
+        ax.step(np.r_[share[0], share], np.r_[0.0, fraction], where="post", lw=1.5,
+                label=f"{label} ({share.size} runs)")
+        xs.append(share)
+    ax.set_xlim(padded_range(*xs))
+    ax.set_ylim(padded_range([0.0, 1.0]))
+    ax.set_xlabel("containment: steps whose box holds the truth / estimating steps")
+    ax.set_ylabel("fraction of runs at or below")
+    ax.set_title("Per-run containment (empirical distribution)")
+    ax.legend(loc="upper left", fontsize=8)
+    return figure

@@ -1,0 +1,295 @@
+"""The figures of a run's trace and of a campaign, checked from the matplotlib objects."""
+
+import math
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pandas as pd
+import pytest
+from matplotlib.collections import Collection, PathCollection
+from matplotlib.colors import to_rgba
+from matplotlib.lines import Line2D
+from matplotlib.patches import Patch, Rectangle
+
+import psse
+from psse.figures import campaign_plots, save_figures, trace_plots
+from psse.figures.__main__ import main
+from psse.figures.campaign_plots import binned, error_lengths, mean_interval
+from psse.figures.trace_plots import MISS_COLOUR
+
+ROOT = Path(__file__).resolve().parents[2]
+BINARY = Path(os.environ.get("PSSE_BINARY", ROOT / "build/release/src/psse"))
+BASIN = ROOT / "examples/basin"
+STEPS = "150"  # tracking steps of the short runs
+
+# examples/basin as its three files describe it.
+BUNDLED = {
+    "walls": [(0, 0, 10, 0), (10, 0, 10, 10), (10, 10, 0, 10), (0, 10, 0, 0)],
+    "circles": [(6.5, 6.5, 0.8)],
+    "waypoints": [(5, 3), (8, 6), (4.5, 8.5), (2, 5.5)],
+    "m": 50, "q": 35, "budget_startup": 60, "budget_tracking": 3,
+    "p2": 1.0, "p3": 7.5, "p4": 10.0,
+}
+EMPTYING_Q = 28  # few enough tolerated wrong readings that seed 1 loses the vehicle early
+RUN_FIGURES = ["map", "state", "widths", "readings", "confidence"]
+
+needs_binary = pytest.mark.skipif(not BINARY.is_file(), reason=f"no psse binary at {BINARY}")
+
+
+def psse_command(*arguments):
+    subprocess.run([str(BINARY), *map(str, arguments)], check=True, capture_output=True)
+
+
+def basin_with_q(folder, q):
+    shutil.copytree(BASIN, folder)
+    observer = folder / "observer.txt"
+    lines = observer.read_text().splitlines(keepends=True)
+    index = next(i for i, line in enumerate(lines) if line.split()[1:2] == ["q:"])
+    lines[index] = f"{q}" + lines[index][len(lines[index].split()[0]):]
+    observer.write_text("".join(lines))
+    return folder
+
+
+def run_trace(folder, tmp, name, *options):
+    trace = tmp / f"{name}.csv"
+    psse_command("run", "--dir", folder, "--out", tmp / f"{name}_out", "--no-draw",
+                 "--max-steps", STEPS, "--trace", trace, *options)
+    return trace
+
+
+@pytest.fixture(scope="session")
+def work(tmp_path_factory):
+    if not BINARY.is_file():
+        pytest.skip(f"no psse binary at {BINARY}")
+    return tmp_path_factory.mktemp("figures")
+
+
+@pytest.fixture(scope="session")
+def bundled_trace(work):
+    return run_trace(BASIN, work, "bundled")
+
+
+@pytest.fixture(scope="session")
+def emptied_trace(work):
+    trace = run_trace(basin_with_q(work / "emptying", EMPTYING_Q), work, "emptied")
+    assert pd.read_csv(trace).status.iloc[-1] == "empty"
+    return trace
+
+
+@pytest.fixture(scope="session")
+def campaign(work):
+    out = work / "campaign"
+    psse_command("campaign", "--dir", BASIN, "--seeds", "1-4", "--set", f"q={EMPTYING_Q},35",
+                 "--max-steps", "100", "--jobs", "4", "--out", out)
+    return out
+
+
+# --- what every figure must show ---------------------------------------------------------
+
+def axes_coordinates(ax, artist):
+    """The artist's plotted points in the axes' coordinates: (0, 0) to (1, 1) inside the limits."""
+    if isinstance(artist, Line2D):
+        xy = np.asarray(artist.get_xydata(), dtype=float)
+        points = artist.get_transform().transform(xy[np.isfinite(xy).all(axis=1)])
+    elif isinstance(artist, Patch):
+        points = artist.get_path().get_extents(artist.get_transform()).get_points()
+    elif isinstance(artist, PathCollection):
+        points = artist.get_offset_transform().transform(artist.get_offsets())
+    else:
+        extents = [p.get_extents(artist.get_transform()).get_points() for p in artist.get_paths()]
+        points = np.concatenate(extents) if extents else np.empty((0, 2))
+    return ax.transAxes.inverted().transform(points)
+
+
+def check_figure(figure):
+    """Each axes has its labels, title and legend; its data lie inside its limits and fill them."""
+    assert figure.axes
+    for ax in figure.axes:
+        assert ax.get_xlabel() and ax.get_ylabel() and ax.get_title(), ax
+        assert ax.get_legend() is not None, ax.get_title()
+        data = [[], []]
+        for artist in [*ax.lines, *ax.patches, *ax.collections]:
+            points = axes_coordinates(ax, artist)
+            assert np.isfinite(points).all(), (ax.get_title(), artist)
+            assert (points >= -1e-9).all() and (points <= 1 + 1e-9).all(), (ax.get_title(), artist)
+            for i in (0, 1):
+                # A span or a line across the whole axes (axvspan, axhline) holds data one way only.
+                across = set(points[:, 1 - i].round(12)) <= {0.0, 1.0}
+                if artist.get_transform().contains_branch(ax.transData) or across:
+                    data[i].append(points[:, i])
+        # Limits that fit: no more than a tenth of either axis left empty on a side.
+        for i in (0, 1):
+            values = np.concatenate(data[i])
+            assert values.min() <= 0.1 and values.max() >= 0.9, (ax.get_title(), "xy"[i])
+
+
+def check_written(paths, out, names, formats=("png",)):
+    expected = {str(out / f"{n}.{f}") for n in names for f in formats}
+    assert set(map(str, paths)) == expected
+    assert all(os.path.getsize(p) > 0 for p in paths)
+    assert sorted(os.listdir(out)) == sorted(os.path.basename(p) for p in expected)
+
+
+# --- a run's trace -----------------------------------------------------------------------
+
+@pytest.mark.parametrize("which", ["bundled", "emptied"])
+def test_each_run_figure_is_drawn_and_saved(which, request, tmp_path):
+    trace = request.getfixturevalue(f"{which}_trace")
+    configuration = BUNDLED if which == "bundled" else dict(BUNDLED, q=EMPTYING_Q)
+    figures = trace_plots(trace, configuration)
+    assert [name for name, _ in figures] == RUN_FIGURES
+    for _, figure in figures:
+        check_figure(figure)
+    check_written(save_figures(figures, tmp_path), tmp_path, RUN_FIGURES)
+
+
+def test_misses_and_the_empty_step_are_marked(emptied_trace, tmp_path):
+    rows = pd.read_csv(emptied_trace)
+    missed = rows[rows.status == "ok"].index[[0, 7, 20]]
+    rows.loc[missed, "contains"] = 0
+    rows.to_csv(tmp_path / "trace.csv", index=False)
+    figures = dict(trace_plots(tmp_path / "trace.csv", dict(BUNDLED, q=EMPTYING_Q)))
+    empty = rows[rows.status == "empty"].iloc[0]
+
+    ax = figures["map"].axes[0]
+    red = [p for p in ax.patches
+           if isinstance(p, Rectangle) and p.get_edgecolor() == to_rgba(MISS_COLOUR)]
+    drawn = sorted((p.get_x(), p.get_y(), p.get_x() + p.get_width(), p.get_y() + p.get_height())
+                   for p in red)
+    expected = sorted(zip(rows.pav_x_lo[missed], rows.pav_y_lo[missed], rows.pav_x_hi[missed],
+                          rows.pav_y_hi[missed]))
+    assert drawn == pytest.approx(expected)
+    marks = [line for line in ax.lines if line.get_label().startswith("estimate empty")]
+    assert len(marks) == 1 and marks[0].get_xydata().tolist() == [[empty.x, empty.y]]
+
+    for name in ("state", "widths", "readings", "confidence"):
+        for time_axes in figures[name].axes:
+            lines = [line for line in time_axes.lines if line.get_label().startswith("estimate empty")]
+            assert len(lines) == 1 and list(lines[0].get_xdata()) == [empty.t, empty.t], name
+
+
+def test_heading_band_is_moved_by_whole_turns_to_the_truth(bundled_trace, tmp_path):
+    def heading_limits(trace):
+        return dict(trace_plots(trace, BUNDLED))["state"].axes[2].get_ylim()
+
+    rows = pd.read_csv(bundled_trace)
+    ok = rows.status == "ok"
+    turns = np.where(np.arange(len(rows)) % 2, 2, -1) * 2 * math.pi  # mixed, as wrapping would
+    for bound in ("pav_theta_lo", "pav_theta_hi"):
+        rows.loc[ok, bound] += turns[ok]
+    rows.to_csv(tmp_path / "turned.csv", index=False)
+    assert heading_limits(tmp_path / "turned.csv") == pytest.approx(heading_limits(bundled_trace))
+
+
+def test_each_run_of_a_trace_has_its_figures(work, tmp_path):
+    trace = run_trace(BASIN, work, "two_starts", "--starts", "2")
+    names = [name for name, _ in trace_plots(trace, BUNDLED)]
+    assert names == [f"{n}_run{r}" for r in (1, 2) for n in RUN_FIGURES]
+
+
+# --- a campaign --------------------------------------------------------------------------
+
+def test_each_campaign_figure_is_drawn(campaign, tmp_path):
+    figures = campaign_plots(campaign)
+    names = ["survival", "reliability", "sweep_q", "containment"]
+    assert [name for name, _ in figures] == names
+    for _, figure in figures:
+        check_figure(figure)
+    figures = dict(figures)
+    assert len(figures["survival"].axes) == 2  # one per value of q
+
+    summary = pd.read_csv(campaign / "summary.csv").sort_values("q")
+    success = figures["sweep_q"].axes[0].lines[0].get_xydata()
+    assert success.tolist() == np.c_[summary.q, summary.reached_every_waypoint].tolist()
+    check_written(save_figures(figures.items(), tmp_path), tmp_path, names)
+
+
+def test_interval_helpers():
+    mean, lo, hi = mean_interval([1.0, 2.0, 3.0, float("nan")])  # sample sd 1 over 3 runs
+    assert (mean, lo, hi) == pytest.approx((2, 2 - 1.959964 / math.sqrt(3), 2 + 1.959964 / math.sqrt(3)))
+    assert mean_interval([0.5]) == (0.5, 0.5, 0.5)
+
+    x, y, lo, hi = binned([0.0, 0.1, 0.9, 1.0], [1.0, 3.0, 5.0, 7.0], [0.0] * 4, [8.0] * 4, bins=4)
+    assert x.tolist() == pytest.approx([0.05, 0.95])  # the two middle bins hold nothing
+    assert y.tolist() == [2.0, 6.0]
+
+    # 0 of 6 runs: psse writes the Wilson lower bound as 2.8e-17, a hair above the rate.
+    below, above = error_lengths([0.0, 0.5], [2.7755575615628914e-17, 0.25], [0.39, 0.75])
+    assert below.tolist() == [0.0, 0.25] and above.tolist() == [0.39, 0.25]
+
+
+# --- the command line --------------------------------------------------------------------
+
+def write(path, text):
+    path.write_text(text)
+    return path
+
+
+@pytest.fixture
+def configured(monkeypatch):
+    monkeypatch.setattr(psse, "read_configuration", lambda folder: BUNDLED, raising=False)
+
+
+def test_run_command_writes_and_prints_each_figure(bundled_trace, tmp_path, configured, capsys):
+    out = tmp_path / "figs"
+    assert main(["run", str(bundled_trace), "--dir", str(BASIN), "--out", str(out),
+                 "--format", "png,pdf"]) == 0
+    printed = capsys.readouterr().out.split()
+    check_written(printed, out, RUN_FIGURES, ("png", "pdf"))
+
+
+def test_campaign_command_runs_as_a_module(campaign, tmp_path):
+    out = tmp_path / "figs"
+    done = subprocess.run([sys.executable, "-m", "psse.figures", "campaign", str(campaign),
+                           "--out", str(out)], capture_output=True, text=True,
+                          env=dict(os.environ, PYTHONPATH=str(ROOT / "python")))
+    assert done.returncode == 0, done.stderr
+    check_written(done.stdout.split(),
+                  out, ["survival", "reliability", "sweep_q", "containment"])
+
+
+@pytest.mark.parametrize("case", ["no trace", "not a trace", "bad number", "bad status",
+                                  "no survival", "no campaign", "bad configuration"])
+def test_bad_inputs_exit_2_naming_the_file_and_write_nothing(case, bundled_trace, campaign,
+                                                             tmp_path, monkeypatch, capsys):
+    out = tmp_path / "figs"
+    rows = bundled_trace.read_text().splitlines(keepends=True)
+    run = ["run", None, "--dir", str(BASIN), "--out", str(out)]
+    monkeypatch.setattr(psse, "read_configuration", lambda folder: BUNDLED, raising=False)
+    if case == "no trace":
+        named = tmp_path / "missing.csv"
+    elif case == "not a trace":
+        named = write(tmp_path / "other.csv", "a,b\n1,2\n")
+    elif case == "bad number":
+        named = write(tmp_path / "bad.csv", rows[0] + rows[1].replace(",2,2,-1,", ",2,two,-1,", 1))
+    elif case == "bad status":
+        named = write(tmp_path / "bad.csv", rows[0] + rows[1].replace("filling", "fillin"))
+    elif case == "bad configuration":
+        def refuse(folder):
+            raise ValueError("observer.txt:8: not a number")
+        monkeypatch.setattr(psse, "read_configuration", refuse)
+        named = BASIN
+        run[1] = str(bundled_trace)
+    else:
+        folder = tmp_path / "campaign"
+        if case == "no survival":
+            shutil.copytree(campaign, folder)
+            (folder / "survival.csv").unlink()
+        named = folder / "survival.csv" if case == "no survival" else folder
+        run = ["campaign", str(folder), "--out", str(out)]
+    if run[1] is None:
+        run[1] = str(named)
+    assert main(run) == 2
+    assert str(named) in capsys.readouterr().err
+    assert not out.exists() or not os.listdir(out)
+
+
+def test_unknown_format_is_a_usage_error(bundled_trace, tmp_path):
+    with pytest.raises(SystemExit) as stop:
+        main(["run", str(bundled_trace), "--dir", str(BASIN), "--out", str(tmp_path),
+              "--format", "png,gif"])
+    assert stop.value.code == 2
