@@ -230,8 +230,10 @@ def write(path, text):
 
 
 @pytest.fixture
-def configured(monkeypatch):
-    monkeypatch.setattr(psse, "read_configuration", lambda folder: BUNDLED, raising=False)
+def configured():
+    """The command reads the map through the module: the bundled folder's, as written above."""
+    read = psse.read_configuration(str(BASIN))
+    assert {key: read[key] for key in BUNDLED} == BUNDLED
 
 
 def test_run_command_writes_and_prints_each_figure(bundled_trace, tmp_path, configured, capsys):
@@ -246,20 +248,51 @@ def test_campaign_command_runs_as_a_module(campaign, tmp_path):
     out = tmp_path / "figs"
     done = subprocess.run([sys.executable, "-m", "psse.figures", "campaign", str(campaign),
                            "--out", str(out)], capture_output=True, text=True,
-                          env=dict(os.environ, PYTHONPATH=str(ROOT / "python")))
+                          env=os.environ)
     assert done.returncode == 0, done.stderr
     check_written(done.stdout.split(),
                   out, ["survival", "reliability", "sweep_q", "containment"])
 
 
+@needs_binary
+def test_psse_commands_make_the_figures_through_the_module(bundled_trace, campaign, tmp_path):
+    """psse figures, and psse run --figures, start this module and report its status."""
+    figures = subprocess.run([str(BINARY), "figures", str(bundled_trace), "--dir", str(BASIN),
+                              "--out", str(tmp_path / "of_trace")], capture_output=True, text=True)
+    assert figures.returncode == 0, figures.stderr
+    check_written(figures.stdout.split(), tmp_path / "of_trace", RUN_FIGURES)
+
+    of_campaign = subprocess.run([str(BINARY), "figures", str(campaign), "--out",
+                                  str(tmp_path / "of_campaign"), "--format", "svg"],
+                                 capture_output=True, text=True)
+    assert of_campaign.returncode == 0, of_campaign.stderr
+    check_written(of_campaign.stdout.split(), tmp_path / "of_campaign",
+                  ["survival", "reliability", "sweep_q", "containment"], ("svg",))
+
+    run = subprocess.run([str(BINARY), "run", "--dir", str(BASIN), "--out", str(tmp_path / "run"),
+                          "--no-draw", "--max-steps", "120", "--figures", str(tmp_path / "run_figs")],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    written = [p for p in run.stdout.split() if p.startswith(str(tmp_path / "run_figs"))]
+    assert sorted(written) == sorted(str(tmp_path / "run_figs" / f"{n}.png") for n in RUN_FIGURES)
+    # The trace the figures were made from stays beside them.
+    assert (tmp_path / "run_figs" / "trace.csv").read_text().startswith("run,k,")
+
+    # A failure of the figures is the command's: a trace that is not one.
+    bad = write(tmp_path / "bad.csv", "a,b\n1,2\n")
+    failed = subprocess.run([str(BINARY), "figures", str(bad), "--dir", str(BASIN), "--out",
+                             str(tmp_path / "bad_figs")], capture_output=True, text=True)
+    assert failed.returncode == 2
+    assert str(bad) in failed.stderr
+
+
 @pytest.mark.parametrize("case", ["no trace", "not a trace", "bad number", "bad status",
                                   "no survival", "no campaign", "bad configuration"])
 def test_bad_inputs_exit_2_naming_the_file_and_write_nothing(case, bundled_trace, campaign,
-                                                             tmp_path, monkeypatch, capsys):
+                                                             tmp_path, capsys):
     out = tmp_path / "figs"
     rows = bundled_trace.read_text().splitlines(keepends=True)
     run = ["run", None, "--dir", str(BASIN), "--out", str(out)]
-    monkeypatch.setattr(psse, "read_configuration", lambda folder: BUNDLED, raising=False)
     if case == "no trace":
         named = tmp_path / "missing.csv"
     elif case == "not a trace":
@@ -269,11 +302,12 @@ def test_bad_inputs_exit_2_naming_the_file_and_write_nothing(case, bundled_trace
     elif case == "bad status":
         named = write(tmp_path / "bad.csv", rows[0] + rows[1].replace("filling", "fillin"))
     elif case == "bad configuration":
-        def refuse(folder):
-            raise ValueError("observer.txt:8: not a number")
-        monkeypatch.setattr(psse, "read_configuration", refuse)
-        named = BASIN
-        run[1] = str(bundled_trace)
+        broken = tmp_path / "broken"
+        shutil.copytree(BASIN, broken)
+        observer = broken / "observer.txt"
+        observer.write_text(observer.read_text().replace("\n50", "\nfifty", 1))
+        run = ["run", str(bundled_trace), "--dir", str(broken), "--out", str(out)]
+        named = observer
     else:
         folder = tmp_path / "campaign"
         if case == "no survival":

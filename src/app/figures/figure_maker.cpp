@@ -47,7 +47,7 @@ std::vector<std::string> module_environment() {
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     if (entry.rfind("PYTHONPATH=", 0) == 0) {
-      if (entry.size() > 11) path += ":" + entry.substr(11);
+      if (entry.size() > 11) path.append(":").append(entry, 11);
     } else if (entry.rfind("MPLBACKEND=", 0) != 0) {
       env.push_back(entry);
     }
