@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "vehicle/run_state.h"
 #include "bench/allocation_counter.h"
@@ -77,23 +78,31 @@ void BM_contract_range(benchmark::State& state) {
 }
 BENCHMARK(BM_contract_range);
 
+// Arguments: the window length m, then the threads the measurements share.
 void BM_contract_window(benchmark::State& state) {
   const run_state run;
   const observer o = swept_window(static_cast<int>(state.range(0)));
-  window_workspace ws;
+  window_model model;
+  load_window(run.dt, o, model);
+  std::vector<window_workspace> team(static_cast<std::size_t>(state.range(1)));
   box warm = wide_state();
-  contract_window(run.dt, o, warm, ws);  // the workspace grows once
+  contract_window(model, warm, team);  // the workspaces grow once
   const std::size_t before = psse::bench::allocations_so_far();
   for (auto _ : state) {
     box B = wide_state();
-    contract_window(run.dt, o, B, ws);
+    contract_window(model, B, team);
     benchmark::DoNotOptimize(B);
   }
   state.counters["allocs_per_call"] =
       benchmark::Counter(static_cast<double>(psse::bench::allocations_so_far() - before),
                          benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_contract_window)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_contract_window)
+    ->ArgNames({"m", "threads"})
+    ->ArgsProduct({{10, 20, 50}, {1}})
+    ->ArgsProduct({{20, 50}, {2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_relaxed_paving_budget_20(benchmark::State& state) {
   run_state run;

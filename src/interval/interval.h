@@ -168,21 +168,30 @@ inline interval reduce_to_period(const interval& X, double T) {
 // Strictly between the bounds of a reduced interval, for the extrema of sin.
 inline bool strictly_inside_period(const interval& M, double v) { return M.inf < v && v < M.sup; }
 
-inline interval sin(const interval& X) {
+// The sine of an interval from the sines of two reals, its lower and its
+// upper reduced bound: std::sin, or the same values remembered.
+template <class LowerSine, class UpperSine>
+interval sin_with(const interval& X, LowerSine&& lower_sine, UpperSine&& upper_sine) {
   if (X.empty) return interval();
-  if (X.inf == X.sup) return interval(std::sin(X.inf));
+  if (X.inf == X.sup) return interval(lower_sine(X.inf));
   const interval M = reduce_to_period(X, two_pi);
   if (width(X) > two_pi) return interval(-1, 1);
-  const double s1 = std::sin(M.inf);
-  const double s2 = std::sin(M.sup);
+  const double s1 = lower_sine(M.inf);
+  const double s2 = upper_sine(M.sup);
   const double lower =
       strictly_inside_period(M, three_half_pi) || strictly_inside_period(M, seven_half_pi)
           ? -1
           : std::min(s1, s2);
-  const double upper = strictly_inside_period(M, half_pi) || strictly_inside_period(M, five_half_pi)
-                           ? 1
-                           : std::max(s1, s2);
+  const double upper =
+      strictly_inside_period(M, half_pi) || strictly_inside_period(M, five_half_pi)
+          ? 1
+          : std::max(s1, s2);
   return intersect(interval(-1, 1), interval(lower, upper));
+}
+
+inline interval sin(const interval& X) {
+  const auto libm_sin = [](double a) { return std::sin(a); };
+  return sin_with(X, libm_sin, libm_sin);
 }
 
 inline interval cos(const interval& X) {

@@ -11,6 +11,7 @@
 #include "estimation/basin_map.h"
 #include "interval/box.h"
 #include "interval/interval.h"
+#include "observer/estimation_workspace.h"
 #include "vehicle/run_state.h"
 #include "vehicle/scene_drawing.h"
 
@@ -67,6 +68,8 @@ struct observer {
   box estimate = box(4);  // x, y, heading, speed
   double alpha_bk = 0;
   double bk = 0;
+
+  paving_workspace workspace;  // the paving's storage, kept from step to step
 
   // An observer with no configuration: nothing read.
   observer() = default;

@@ -1,6 +1,11 @@
 #include "observer/relaxed_set_inversion.h"
 
-#include <deque>
+#include <omp.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
 
 #include "estimation/geometric_contractors.h"
 #include "interval/contractors.h"
@@ -37,105 +42,226 @@ void state_retrodiction(double dt, const observer& obs, const interval& x_next,
   v = vp;
 }
 
+void load_window(double dt, const observer& obs, window_model& model) {
+  const int m = obs.m;
+  model.dt = dt;
+  model.p2 = obs.p2;
+  model.back_damping = interval(1 - dt * obs.p2);
+  model.m = m;
+  model.q = obs.q;
+  model.map = &obs.map;
+  model.full = m > 0 && static_cast<int>(obs.window_range.size()) >= m;
+  model.steps.resize(model.full ? static_cast<std::size_t>(m) : 0);
+  if (!model.full) return;
+  for (int i = 0; i < m; ++i) {
+    window_step& s = model.steps[i];
+    const double u1 = obs.window_u1[i], u2 = obs.window_u2[i];
+    s.u1 = u1;
+    s.u2 = u2;
+    s.alpha = obs.window_alpha[i];
+    s.range = obs.window_range[i];
+    // The same expressions, in the same order, as the two model steps.
+    s.turn = interval(dt * obs.p4 * (u2 - u1));
+    s.thrust = interval((u1 + u2) * obs.p3);
+    s.back_thrust = interval(dt * obs.p3 * (u1 + u2));
+  }
+}
+
 namespace {
 
 // The fixed point of the contraction: it is repeated until its last pass
 // moved no bound by this much.
 constexpr double fixed_point_tolerance = 0.1;
 
+bool same_bits(const interval& A, const interval& B) {
+  if (A.empty || B.empty) return A.empty == B.empty;
+  return std::bit_cast<std::uint64_t>(A.inf) == std::bit_cast<std::uint64_t>(B.inf) &&
+         std::bit_cast<std::uint64_t>(A.sup) == std::bit_cast<std::uint64_t>(B.sup);
+}
+
+// dt cos θ and dt sin θ, reused while the heading at this time is the same.
+[[gnu::flatten]] const heading_terms& heading_at(heading_terms& memo, double dt,
+                                                 const interval& theta) {
+  if (!same_bits(memo.theta, theta)) {
+    memo.theta = theta;
+    memo.dt_cos = dt * cos(theta, memo.cos_memo);
+    memo.dt_sin = dt * sin(theta, memo.sin_memo);
+  }
+  return memo;
+}
+
+// state_prediction with the step's terms computed beforehand.
+void predict(const window_model& model, const window_step& s, heading_terms& memo,
+             window_state& X) {
+  const heading_terms& h = heading_at(memo, model.dt, X.theta);
+  X.x = X.x + h.dt_cos * X.v;
+  X.y = X.y + h.dt_sin * X.v;
+  X.theta = X.theta + s.turn;
+  X.v = X.v + model.dt * (s.thrust - model.p2 * X.v);
+}
+
+// state_retrodiction with the step's terms computed beforehand.
+void retrodict(const window_model& model, const window_step& s, heading_terms& memo,
+               const window_state& later, window_state& earlier) {
+  earlier.theta = later.theta - s.turn;
+  earlier.v = (later.v - s.back_thrust) / model.back_damping;
+  const heading_terms& h = heading_at(memo, model.dt, earlier.theta);
+  earlier.x = later.x - h.dt_cos * earlier.v;
+  earlier.y = later.y - h.dt_sin * earlier.v;
+}
+
 // The window's states, newest = B, each earlier one B pushed back in time.
-void retrodict_states(double dt, const observer& obs, const box& B, std::vector<box>& states) {
-  const int m = obs.m;
-  states.resize(static_cast<std::size_t>(m));
-  states[m - 1] = B;
+void retrodict_states(const window_model& model, const box& B, window_workspace& ws) {
+  const int m = model.m;
+  ws.states.resize(static_cast<std::size_t>(m));
+  ws.states[m - 1] = {B[1], B[2], B[3], B[4]};
   for (int i = m - 2; i >= 0; --i) {
-    const box& later = states[i + 1];
-    box& earlier = states[i];
-    earlier = box(4);
-    state_retrodiction(dt, obs, later[1], later[2], later[3], later[4], earlier[1], earlier[2],
-                       earlier[3], earlier[4], obs.window_u1[i], obs.window_u2[i]);
+    retrodict(model, model.steps[i], ws.headings[i], ws.states[i + 1], ws.states[i]);
   }
 }
 
 // Measurement i imposed at its own time, then carried to the current time
 // through the states of the later steps.
-void impose_measurement(double dt, const observer& obs, const box& B,
-                        const std::vector<box>& states, int i, box& result) {
-  const int m = obs.m;
-  const double alpha = obs.window_alpha[i];
-  interval X = states[i][1], Y = states[i][2], Theta = states[i][3], V = states[i][4];
-  interval Theta_s = interval(alpha) + Theta;
-  interval D = obs.window_range[i];
-  contract_range(D, X, Y, Theta_s, obs.map);
-  contract_add_const(Theta_s, alpha, Theta, -1);
+void impose_measurement(const window_model& model, const box& B,
+                        const std::vector<window_state>& states,
+                        std::vector<heading_terms>& headings, int i, box& result) {
+  const int m = model.m;
+  const double alpha = model.steps[i].alpha;
+  window_state X = states[i];
+  interval Theta_s = interval(alpha) + X.theta;
+  interval D = model.steps[i].range;
+  contract_range(D, X.x, X.y, Theta_s, *model.map);
+  contract_add_const(Theta_s, alpha, X.theta, -1);
   for (int j = i; j <= m - 2; ++j) {
-    state_prediction(dt, obs, X, Y, Theta, V, X, Y, Theta, V, obs.window_u1[j], obs.window_u2[j]);
-    narrow(X, states[j + 1][1]);
-    narrow(Y, states[j + 1][2]);
-    narrow(Theta, states[j + 1][3]);
-    narrow(V, states[j + 1][4]);
+    predict(model, model.steps[j], headings[j], X);
+    const window_state& S = states[j + 1];
+    narrow(X.x, S.x);
+    narrow(X.y, S.y);
+    narrow(X.theta, S.theta);
+    narrow(X.v, S.v);
   }
   result = B;
-  result[1] = X;
-  result[2] = Y;
-  result[3] = Theta;
-  result[4] = V;
+  result[1] = X.x;
+  result[2] = X.y;
+  result[3] = X.theta;
+  result[4] = X.v;
+}
+
+void size_for(const window_model& model, window_workspace& ws) {
+  // Reused, so this allocates only when the window has grown.
+  ws.results.resize(static_cast<std::size_t>(model.m));
+  ws.headings.resize(static_cast<std::size_t>(model.m));
 }
 
 }  // namespace
 
 void contract_window(double dt, const observer& obs, box& B) {
+  window_model model;
+  load_window(dt, obs, model);
   window_workspace ws;
-  contract_window(dt, obs, B, ws);
+  contract_window(model, B, std::span(&ws, 1));
 }
 
-void contract_window(double dt, const observer& obs, box& B, window_workspace& ws) {
-  const int m = obs.m;
+void contract_window(const window_model& model, box& B, std::span<window_workspace> team) {
   // The windows hold m entries whenever the paving runs; anything shorter
   // gives nothing to contract with.
-  if (m <= 0 || is_empty(B) || static_cast<int>(obs.window_range.size()) < m) return;
-  retrodict_states(dt, obs, B, ws.states);
-  ws.results.resize(static_cast<std::size_t>(m));
-  for (int i = 0; i < m; ++i) impose_measurement(dt, obs, B, ws.states, i, ws.results[i]);
-  relaxed_intersect(B, m - obs.q, ws.results);
+  if (!model.full || is_empty(B)) return;
+  const int m = model.m;
+  window_workspace& lead = team[0];
+  for (window_workspace& ws : team) size_for(model, ws);
+  retrodict_states(model, B, lead);
+  const int threads = static_cast<int>(team.size());
+  if (threads > 1) {
+    // Round robin: measurement i carries m - 1 - i predictions.
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int i = 0; i < m; ++i) {
+      window_workspace& own = team[static_cast<std::size_t>(omp_get_thread_num())];
+      impose_measurement(model, B, lead.states, own.headings, i, lead.results[i]);
+    }
+  } else {
+    for (int i = 0; i < m; ++i) {
+      impose_measurement(model, B, lead.states, lead.headings, i, lead.results[i]);
+    }
+  }
+  relaxed_intersect(B, m - model.q, lead.results);
 }
+
+namespace {
+
+// Contracts b to the fixed point of the window contraction.
+void contract_to_fixed_point(const window_model& model, box& b,
+                             std::span<window_workspace> team) {
+  box before;
+  do {
+    before = b;
+    contract_window(model, b, team);
+  } while (!is_empty(b) && !(distance(before, b) < fixed_point_tolerance));
+}
+
+// Every box of the level at its fixed point, in ws.contracted: several boxes
+// on one thread each, a single box with its measurements on all of them.
+void contract_level(int threads, paving_workspace& ws) {
+  const int n = static_cast<int>(ws.level.size());
+  ws.contracted.resize(ws.level.size());
+  for (int k = 0; k < n; ++k) ws.contracted[k] = ws.level[k];
+  if (threads > 1 && n > 1) {
+#pragma omp parallel for num_threads(std::min(threads, n)) schedule(dynamic, 1)
+    for (int k = 0; k < n; ++k) {
+      window_workspace& own = ws.team[static_cast<std::size_t>(omp_get_thread_num())];
+      contract_to_fixed_point(ws.window, ws.contracted[k], std::span(&own, 1));
+    }
+    return;
+  }
+  for (int k = 0; k < n; ++k) contract_to_fixed_point(ws.window, ws.contracted[k], ws.team);
+}
+
+}  // namespace
 
 box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
                    paving_report* report) {
+  paving_workspace ws;
+  return relaxed_paving(run, obs, B0, budget, ws, report);
+}
+
+box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
+                   paving_workspace& ws, paving_report* report) {
+  const int threads = std::max(run.threads, 1);
   repere& frame = run.frame(set_inversion_pane);
-  std::deque<box> pending{B0};
-  std::vector<box> final_boxes;
-  window_workspace ws;
+  load_window(run.dt, obs, ws.window);
+  ws.team.resize(static_cast<std::size_t>(threads));
+  ws.level.assign(1, B0);
+  ws.final_boxes.clear();
   paving_report done;
   frame.refresh();
-  while (!pending.empty()) {
-    box b = std::move(pending.front());
-    pending.pop_front();
-    ++done.boxes_taken;
-    frame.outline_components(b, clBlue, psSolid, 1, 2, 1);
-    box before;
-    do {
-      before = b;
-      contract_window(run.dt, obs, b, ws);
-    } while (!is_empty(b) && !(distance(before, b) < fixed_point_tolerance));
-    if (is_empty(b)) continue;
-    // Bisected while the count so far is at most the budget: a budget of n
-    // allows n + 1 bisections (0 bisects once, a negative budget never).
-    if (done.bisections > budget) {
-      frame.fill_components(b, clRed, clRed, bsSolid, 1, 2);
-      frame.refresh();
-      final_boxes.push_back(std::move(b));
-    } else {
-      box lower, upper;
-      bisect(b, lower, upper);
-      ++done.bisections;
-      pending.push_back(std::move(lower));
-      pending.push_back(std::move(upper));
+  // Level by level, which is the order of a first-in first-out queue: the
+  // contractions of a level depend on nothing else, so they may run at once;
+  // what follows them runs in the queue's order.
+  while (!ws.level.empty()) {
+    contract_level(threads, ws);
+    ws.next_level.clear();
+    for (std::size_t k = 0; k < ws.level.size(); ++k) {
+      ++done.boxes_taken;
+      frame.outline_components(ws.level[k], clBlue, psSolid, 1, 2, 1);
+      box& b = ws.contracted[k];
+      if (is_empty(b)) continue;
+      // Bisected while the count so far is at most the budget: a budget of n
+      // allows n + 1 bisections (0 bisects once, a negative budget never).
+      if (done.bisections > budget) {
+        frame.fill_components(b, clRed, clRed, bsSolid, 1, 2);
+        frame.refresh();
+        ws.final_boxes.push_back(b);
+      } else {
+        ws.next_level.emplace_back();
+        ws.next_level.emplace_back();
+        bisect(b, ws.next_level[ws.next_level.size() - 2], ws.next_level.back());
+        ++done.bisections;
+      }
     }
+    std::swap(ws.level, ws.next_level);
   }
-  box result = hull(final_boxes);
+  box result = hull(ws.final_boxes);
   frame.outline_components(result, clGreen, psSolid, 1, 2, 1);
-  done.final_boxes = static_cast<int>(final_boxes.size());
+  done.final_boxes = static_cast<int>(ws.final_boxes.size());
   if (report != nullptr) *report = done;
   return result;
 }
