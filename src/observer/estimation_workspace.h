@@ -53,11 +53,27 @@ struct heading_terms {
   interval_sine_memo sin_memo;
 };
 
+// The speed one step after v at one time of the window, and what it was
+// computed with.
+struct speed_terms {
+  interval v;  // empty at first, which v_next then matches
+  interval thrust;
+  double dt = 0;
+  double p2 = 0;
+  interval v_next;
+};
+
+// What the chains of predictions remember at one time of the window.
+struct time_memo {
+  heading_terms heading;
+  speed_terms speed;
+};
+
 // One thread's storage for contracting a box by the window.
 struct window_workspace {
   std::vector<window_state> states;
   std::vector<box> results;
-  std::vector<heading_terms> headings;
+  std::vector<time_memo> memos;
 };
 
 // The paving's storage, one window workspace per thread.

@@ -73,10 +73,13 @@ namespace {
 // moved no bound by this much.
 constexpr double fixed_point_tolerance = 0.1;
 
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 bool same_bits(const interval& A, const interval& B) {
   if (A.empty || B.empty) return A.empty == B.empty;
-  return std::bit_cast<std::uint64_t>(A.inf) == std::bit_cast<std::uint64_t>(B.inf) &&
-         std::bit_cast<std::uint64_t>(A.sup) == std::bit_cast<std::uint64_t>(B.sup);
+  return same_bits(A.inf, B.inf) && same_bits(A.sup, B.sup);
 }
 
 // dt cos θ and dt sin θ, reused while the heading at this time is the same.
@@ -90,22 +93,41 @@ bool same_bits(const interval& A, const interval& B) {
   return memo;
 }
 
+// No position nor heading is left: the later steps keep them empty.
+bool lost_position(const window_state& X) { return X.x.empty && X.y.empty && X.theta.empty; }
+
+// The speed one step later, reused while the speed and the step's terms at
+// this time of the window are the same: the speed does not depend on the
+// measurement, so the chains of all measurements carry nearly one speed.
+void predict_speed(const window_model& model, const window_step& s, speed_terms& memo,
+                   interval& v) {
+  if (!(same_bits(memo.v, v) && same_bits(memo.thrust, s.thrust) &&
+        same_bits(memo.dt, model.dt) && same_bits(memo.p2, model.p2))) {
+    memo.v = v;
+    memo.thrust = s.thrust;
+    memo.dt = model.dt;
+    memo.p2 = model.p2;
+    memo.v_next = v + model.dt * (s.thrust - model.p2 * v);
+  }
+  v = memo.v_next;
+}
+
 // state_prediction with the step's terms computed beforehand.
-void predict(const window_model& model, const window_step& s, heading_terms& memo,
+void predict(const window_model& model, const window_step& s, time_memo& memo,
              window_state& X) {
-  const heading_terms& h = heading_at(memo, model.dt, X.theta);
+  const heading_terms& h = heading_at(memo.heading, model.dt, X.theta);
   X.x = X.x + h.dt_cos * X.v;
   X.y = X.y + h.dt_sin * X.v;
   X.theta = X.theta + s.turn;
-  X.v = X.v + model.dt * (s.thrust - model.p2 * X.v);
+  predict_speed(model, s, memo.speed, X.v);
 }
 
 // state_retrodiction with the step's terms computed beforehand.
-void retrodict(const window_model& model, const window_step& s, heading_terms& memo,
+void retrodict(const window_model& model, const window_step& s, time_memo& memo,
                const window_state& later, window_state& earlier) {
   earlier.theta = later.theta - s.turn;
   earlier.v = (later.v - s.back_thrust) / model.back_damping;
-  const heading_terms& h = heading_at(memo, model.dt, earlier.theta);
+  const heading_terms& h = heading_at(memo.heading, model.dt, earlier.theta);
   earlier.x = later.x - h.dt_cos * earlier.v;
   earlier.y = later.y - h.dt_sin * earlier.v;
 }
@@ -116,7 +138,7 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
   ws.states.resize(static_cast<std::size_t>(m));
   ws.states[m - 1] = {B[1], B[2], B[3], B[4]};
   for (int i = m - 2; i >= 0; --i) {
-    retrodict(model, model.steps[i], ws.headings[i], ws.states[i + 1], ws.states[i]);
+    retrodict(model, model.steps[i], ws.memos[i], ws.states[i + 1], ws.states[i]);
   }
 }
 
@@ -124,7 +146,7 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
 // through the states of the later steps.
 void impose_measurement(const window_model& model, const box& B,
                         const std::vector<window_state>& states,
-                        std::vector<heading_terms>& headings, int i, box& result) {
+                        std::vector<time_memo>& memos, int i, box& result) {
   const int m = model.m;
   const double alpha = model.steps[i].alpha;
   window_state X = states[i];
@@ -132,13 +154,23 @@ void impose_measurement(const window_model& model, const box& B,
   interval D = model.steps[i].range;
   contract_range(D, X.x, X.y, Theta_s, *model.map);
   contract_add_const(Theta_s, alpha, X.theta, -1);
-  for (int j = i; j <= m - 2; ++j) {
-    predict(model, model.steps[j], headings[j], X);
+  int j = i;
+  for (; j <= m - 2 && !lost_position(X); ++j) {
+    predict(model, model.steps[j], memos[j], X);
     const window_state& S = states[j + 1];
     narrow(X.x, S.x);
     narrow(X.y, S.y);
     narrow(X.theta, S.theta);
     narrow(X.v, S.v);
+  }
+  if (j <= m - 2) {
+    // Only the speed is left to carry: the position and heading steps would
+    // give the empty interval at each step.
+    for (; j <= m - 2; ++j) {
+      predict_speed(model, model.steps[j], memos[j].speed, X.v);
+      narrow(X.v, states[j + 1].v);
+    }
+    X.x = X.y = X.theta = interval();
   }
   result = B;
   result[1] = X.x;
@@ -150,7 +182,7 @@ void impose_measurement(const window_model& model, const box& B,
 void size_for(const window_model& model, window_workspace& ws) {
   // Reused, so this allocates only when the window has grown.
   ws.results.resize(static_cast<std::size_t>(model.m));
-  ws.headings.resize(static_cast<std::size_t>(model.m));
+  ws.memos.resize(static_cast<std::size_t>(model.m));
 }
 
 }  // namespace
@@ -176,11 +208,11 @@ void contract_window(const window_model& model, box& B, std::span<window_workspa
 #pragma omp parallel for num_threads(threads) schedule(static, 1)
     for (int i = 0; i < m; ++i) {
       window_workspace& own = team[static_cast<std::size_t>(omp_get_thread_num())];
-      impose_measurement(model, B, lead.states, own.headings, i, lead.results[i]);
+      impose_measurement(model, B, lead.states, own.memos, i, lead.results[i]);
     }
   } else {
     for (int i = 0; i < m; ++i) {
-      impose_measurement(model, B, lead.states, lead.headings, i, lead.results[i]);
+      impose_measurement(model, B, lead.states, lead.memos, i, lead.results[i]);
     }
   }
   relaxed_intersect(B, m - model.q, lead.results);
