@@ -19,6 +19,7 @@ struct headless_options {
   std::optional<std::filesystem::path> trace;
   bool draw = true;
   bool png = false;
+  int threads = 1;  // the estimator's threads of each run
 };
 
 // Exit status: 0 done, 2 configuration error, 1 any other failure.
