@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "estimation/basin_map.h"
+#include "estimation/geometric_contractors.h"
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "interval/sine_memo.h"
@@ -63,10 +64,11 @@ struct speed_terms {
   interval v_next;
 };
 
-// What the chains of predictions remember at one time of the window.
+// What the contractions remember at one time of the window.
 struct time_memo {
   heading_terms heading;
   speed_terms speed;
+  range_sine_memo range;  // for the measurement of this time
 };
 
 // One thread's storage for contracting a box by the window.

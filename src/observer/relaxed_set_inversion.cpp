@@ -152,7 +152,7 @@ void impose_measurement(const window_model& model, const box& B,
   window_state X = states[i];
   interval Theta_s = interval(alpha) + X.theta;
   interval D = model.steps[i].range;
-  contract_range(D, X.x, X.y, Theta_s, *model.map);
+  contract_range(D, X.x, X.y, Theta_s, *model.map, memos[i].range);
   contract_add_const(Theta_s, alpha, X.theta, -1);
   int j = i;
   for (; j <= m - 2 && !lost_position(X); ++j) {
