@@ -144,7 +144,7 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
 
 // Measurement i imposed at its own time, then carried to the current time
 // through the states of the later steps.
-void impose_measurement(const window_model& model, const box& B,
+[[gnu::flatten]] void impose_measurement(const window_model& model, const box& B,
                         const std::vector<window_state>& states,
                         std::vector<time_memo>& memos, int i, box& result) {
   const int m = model.m;
