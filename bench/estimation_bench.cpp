@@ -120,14 +120,15 @@ void BM_relaxed_paving_budget_20(benchmark::State& state) {
 BENCHMARK(BM_relaxed_paving_budget_20)->Unit(benchmark::kMillisecond);
 
 // The bundled scenario without drawing, 300 tracking steps: the heap
-// allocations of each step once the window is full, and the largest count
-// of any one of those steps. The run's set-up and the window's filling are
-// not counted.
+// allocations of each step once the window is full, the largest count of
+// any one of those steps and how many steps allocated at all (the paving's
+// storage grows when a paving needs more boxes than any before it). The
+// run's set-up and the window's filling are not counted.
 void BM_bundled_steps_allocations(benchmark::State& state) {
   const std::filesystem::path out =
       std::filesystem::temp_directory_path() / "psse_bench_step_allocations";
   std::filesystem::create_directories(out);
-  double counted_steps = 0, allocations = 0, most_in_a_step = 0;
+  double counted_steps = 0, allocations = 0, most_in_a_step = 0, allocating_steps = 0;
   for (auto _ : state) {
     run_context ctx(false);
     experiment ex(ctx, {std::filesystem::path(PSSE_SOURCE_DIR) / "examples" / "basin", out});
@@ -142,6 +143,7 @@ void BM_bundled_steps_allocations(benchmark::State& state) {
         ++counted_steps;
         allocations += in_step;
         most_in_a_step = std::max(most_in_a_step, in_step);
+        if (in_step > 0) ++allocating_steps;
       }
       last = now;
     };
@@ -149,6 +151,7 @@ void BM_bundled_steps_allocations(benchmark::State& state) {
   }
   state.counters["allocs_per_step"] = allocations / counted_steps;
   state.counters["most_in_a_step"] = most_in_a_step;
+  state.counters["allocating_steps"] = allocating_steps;
   std::filesystem::remove_all(out);
 }
 BENCHMARK(BM_bundled_steps_allocations)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -48,6 +48,7 @@ struct window_state {
 // carry the very same heading, or headings that share bounds.
 struct heading_terms {
   interval theta;  // empty at first, which dt_cos and dt_sin then match
+  double dt = 0;
   interval dt_cos;
   interval dt_sin;
   interval_sine_memo cos_memo;

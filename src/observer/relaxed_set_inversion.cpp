@@ -82,11 +82,13 @@ bool same_bits(const interval& A, const interval& B) {
   return same_bits(A.inf, B.inf) && same_bits(A.sup, B.sup);
 }
 
-// dt cos θ and dt sin θ, reused while the heading at this time is the same.
+// dt cos θ and dt sin θ, reused while the heading at this time (and dt) is
+// the same.
 [[gnu::flatten]] const heading_terms& heading_at(heading_terms& memo, double dt,
                                                  const interval& theta) {
-  if (!same_bits(memo.theta, theta)) {
+  if (!same_bits(memo.theta, theta) || !same_bits(memo.dt, dt)) {
     memo.theta = theta;
+    memo.dt = dt;
     memo.dt_cos = dt * cos(theta, memo.cos_memo);
     memo.dt_sin = dt * sin(theta, memo.sin_memo);
   }
