@@ -79,7 +79,7 @@ struct window_workspace {
   std::vector<time_memo> memos;
 };
 
-// The paving's storage, one window workspace per thread.
+// The paving's storage: one window workspace per thread (for its memos).
 struct paving_workspace {
   window_model window;
   std::vector<window_workspace> team;
@@ -87,6 +87,11 @@ struct paving_workspace {
   std::vector<box> next_level;  // their halves
   std::vector<box> contracted;  // each box of the level at its fixed point
   std::vector<box> final_boxes;
+  // With several threads: each box's states and results, the box before
+  // its last pass, and the boxes not yet at their fixed point.
+  std::vector<window_workspace> passes;
+  std::vector<box> before;
+  std::vector<int> moving;
 };
 
 }  // namespace psse

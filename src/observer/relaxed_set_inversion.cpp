@@ -232,21 +232,61 @@ void contract_to_fixed_point(const window_model& model, box& b,
   } while (!is_empty(b) && !(distance(before, b) < fixed_point_tolerance));
 }
 
-// Every box of the level at its fixed point, in ws.contracted: several boxes
-// on one thread each, a single box with its measurements on all of them.
-void contract_level(int threads, paving_workspace& ws) {
-  const int n = static_cast<int>(ws.level.size());
-  ws.contracted.resize(ws.level.size());
-  for (int k = 0; k < n; ++k) ws.contracted[k] = ws.level[k];
-  if (threads > 1 && n > 1) {
-#pragma omp parallel for num_threads(std::min(threads, n)) schedule(dynamic, 1)
-    for (int k = 0; k < n; ++k) {
-      window_workspace& own = ws.team[static_cast<std::size_t>(omp_get_thread_num())];
-      contract_to_fixed_point(ws.window, ws.contracted[k], std::span(&own, 1));
+// Several threads: the boxes of the level step through their fixed points
+// together, each pass sharing out the measurements of every box still
+// moving, so that a level of one or two boxes keeps every thread busy too.
+// Each box goes through the very passes it would go through alone.
+void contract_level_together(int threads, paving_workspace& ws) {
+  const window_model& model = ws.window;
+  const int m = model.m;
+  const std::size_t n = ws.level.size();
+  ws.passes.resize(n);
+  ws.before.resize(n);
+  ws.moving.clear();
+  // A box that the window cannot contract is at its fixed point already.
+  for (std::size_t k = 0; k < n; ++k) {
+    if (model.full && !is_empty(ws.contracted[k])) ws.moving.push_back(static_cast<int>(k));
+  }
+  for (window_workspace& own : ws.team) size_for(model, own);
+  while (!ws.moving.empty()) {
+    for (const int k : ws.moving) {
+      ws.before[k] = ws.contracted[k];
+      size_for(model, ws.passes[k]);
+      retrodict_states(model, ws.contracted[k], ws.passes[k]);
     }
+    const int tasks = static_cast<int>(ws.moving.size()) * m;
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int task = 0; task < tasks; ++task) {
+      const int k = ws.moving[static_cast<std::size_t>(task / m)];
+      const int i = task % m;
+      window_workspace& own = ws.team[static_cast<std::size_t>(omp_get_thread_num())];
+      impose_measurement(model, ws.contracted[k], ws.passes[k].states, own.memos, i,
+                         ws.passes[k].results[i]);
+    }
+    std::size_t still = 0;
+    for (const int k : ws.moving) {
+      box& b = ws.contracted[k];
+      relaxed_intersect(b, m - model.q, ws.passes[k].results);
+      if (!is_empty(b) && !(distance(ws.before[k], b) < fixed_point_tolerance)) {
+        ws.moving[still++] = k;
+      }
+    }
+    ws.moving.resize(still);
+  }
+}
+
+// Every box of the level at its fixed point, in ws.contracted.
+void contract_level(int threads, paving_workspace& ws) {
+  const std::size_t n = ws.level.size();
+  ws.contracted.resize(n);
+  for (std::size_t k = 0; k < n; ++k) ws.contracted[k] = ws.level[k];
+  if (threads > 1) {
+    contract_level_together(threads, ws);
     return;
   }
-  for (int k = 0; k < n; ++k) contract_to_fixed_point(ws.window, ws.contracted[k], ws.team);
+  for (std::size_t k = 0; k < n; ++k) {
+    contract_to_fixed_point(ws.window, ws.contracted[k], ws.team);
+  }
 }
 
 }  // namespace

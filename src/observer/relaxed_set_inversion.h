@@ -47,9 +47,9 @@ struct paving_report {
 // the hull of the boxes kept (dimension 0 when none is).
 box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
                    paving_report* report = nullptr);
-// The same in the storage of an earlier paving, on run.threads threads: the
-// boxes of a level at once when it has several, the measurements otherwise.
-// Boxes, bisections, budget and drawing follow the one-thread order.
+// The same in the storage of an earlier paving, on run.threads threads that
+// share out the measurements of every box of a level. Boxes, bisections,
+// budget and drawing follow the one-thread order.
 box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
                    paving_workspace& ws, paving_report* report = nullptr);
 
