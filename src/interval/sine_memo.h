@@ -42,8 +42,9 @@ struct interval_sine_memo {
 };
 
 inline interval sin(const interval& X, interval_sine_memo& memo) {
-  return sin_with(X, [&](double a) { return remembered_sin(memo.lower, a); },
-                  [&](double a) { return remembered_sin(memo.upper, a); });
+  return sin_with(
+      X, [&](double a) { return remembered_sin(memo.lower, a); },
+      [&](double a) { return remembered_sin(memo.upper, a); });
 }
 
 inline interval cos(const interval& X, interval_sine_memo& memo) {

@@ -17,8 +17,6 @@ namespace psse {
 // One step of the window and the model's terms that depend only on its
 // controls, each evaluated as the model's own expression writes it.
 struct window_step {
-  double u1 = 0;
-  double u2 = 0;
   double alpha = 0;
   interval range;
   interval turn;         // dt p4 (u2 - u1)

@@ -56,8 +56,6 @@ void load_window(double dt, const observer& obs, window_model& model) {
   for (int i = 0; i < m; ++i) {
     window_step& s = model.steps[i];
     const double u1 = obs.window_u1[i], u2 = obs.window_u2[i];
-    s.u1 = u1;
-    s.u2 = u2;
     s.alpha = obs.window_alpha[i];
     s.range = obs.window_range[i];
     // The same expressions, in the same order, as the two model steps.
@@ -103,8 +101,8 @@ bool lost_position(const window_state& X) { return X.x.empty && X.y.empty && X.t
 // measurement, so the chains of all measurements carry nearly one speed.
 void predict_speed(const window_model& model, const window_step& s, speed_terms& memo,
                    interval& v) {
-  if (!(same_bits(memo.v, v) && same_bits(memo.thrust, s.thrust) &&
-        same_bits(memo.dt, model.dt) && same_bits(memo.p2, model.p2))) {
+  if (!(same_bits(memo.v, v) && same_bits(memo.thrust, s.thrust) && same_bits(memo.dt, model.dt) &&
+        same_bits(memo.p2, model.p2))) {
     memo.v = v;
     memo.thrust = s.thrust;
     memo.dt = model.dt;
@@ -115,8 +113,7 @@ void predict_speed(const window_model& model, const window_step& s, speed_terms&
 }
 
 // state_prediction with the step's terms computed beforehand.
-void predict(const window_model& model, const window_step& s, time_memo& memo,
-             window_state& X) {
+void predict(const window_model& model, const window_step& s, time_memo& memo, window_state& X) {
   const heading_terms& h = heading_at(memo.heading, model.dt, X.theta);
   X.x = X.x + h.dt_cos * X.v;
   X.y = X.y + h.dt_sin * X.v;
@@ -147,8 +144,8 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
 // Measurement i imposed at its own time, then carried to the current time
 // through the states of the later steps.
 [[gnu::flatten]] void impose_measurement(const window_model& model, const box& B,
-                        const std::vector<window_state>& states,
-                        std::vector<time_memo>& memos, int i, box& result) {
+                                         const std::vector<window_state>& states,
+                                         std::vector<time_memo>& memos, int i, box& result) {
   const int m = model.m;
   const double alpha = model.steps[i].alpha;
   window_state X = states[i];
@@ -223,8 +220,7 @@ void contract_window(const window_model& model, box& B, std::span<window_workspa
 namespace {
 
 // Contracts b to the fixed point of the window contraction.
-void contract_to_fixed_point(const window_model& model, box& b,
-                             std::span<window_workspace> team) {
+void contract_to_fixed_point(const window_model& model, box& b, std::span<window_workspace> team) {
   box before;
   do {
     before = b;

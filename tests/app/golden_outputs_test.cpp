@@ -103,9 +103,9 @@ TEST(GoldenOutputs, ShortRunsKeepTheirBytes) {
   }
 }
 
-// The estimator's threads share out its work, never change it: 2 splits
-// every level of the paving, 7 leaves threads idle on small levels and
-// splits a window of 20 or 50 measurements unevenly.
+// The estimator's threads share out its work, never change it: 2 and 7
+// threads, the second dividing neither window (20 and 50 measurements) nor
+// a level's share of them evenly.
 TEST(GoldenOutputs, ThreadsKeepTheBytesOfOneThread) {
   for (const golden_case& c : golden_cases) {
     for (const int threads : {2, 7}) {

@@ -28,7 +28,7 @@ TEST(SineMemo, GivesTheBitsOfStdSin) {
 // interval.
 TEST(SineMemo, IntervalSineAndCosineMatchThePlainOnes) {
   interval_sine_memo for_sin, for_cos;
-  const interval cases[] = {interval(0.699, 0.701), interval(-3.1, -3.09), interval(1.57, 1.58),
+  const interval cases[] = {interval(0.699, 0.701), interval(-3.1, -3.09),  interval(1.57, 1.58),
                             interval(4.7, 4.72),    interval(0.699, 0.701), interval(-0.001, 0),
                             interval(2.0),          interval(-1, 7),        interval()};
   for (const interval& X : cases) {
