@@ -2,10 +2,14 @@
 // a state box by the whole window, and one paving.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
-#include "vehicle/run_state.h"
+#include "app/experiment.h"
 #include "bench/allocation_counter.h"
+#include "vehicle/run_state.h"
 #include "estimation/basin_map.h"
 #include "estimation/geometric_contractors.h"
 #include "estimation/range_geometry.h"
@@ -77,23 +81,31 @@ void BM_contract_range(benchmark::State& state) {
 }
 BENCHMARK(BM_contract_range);
 
+// Arguments: the window length m, then the threads the measurements share.
 void BM_contract_window(benchmark::State& state) {
   const run_state run;
   const observer o = swept_window(static_cast<int>(state.range(0)));
-  window_workspace ws;
+  window_model model;
+  load_window(run.dt, o, model);
+  std::vector<window_workspace> team(static_cast<std::size_t>(state.range(1)));
   box warm = wide_state();
-  contract_window(run.dt, o, warm, ws);  // the workspace grows once
+  contract_window(model, warm, team);  // the workspaces grow once
   const std::size_t before = psse::bench::allocations_so_far();
   for (auto _ : state) {
     box B = wide_state();
-    contract_window(run.dt, o, B, ws);
+    contract_window(model, B, team);
     benchmark::DoNotOptimize(B);
   }
   state.counters["allocs_per_call"] =
       benchmark::Counter(static_cast<double>(psse::bench::allocations_so_far() - before),
                          benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_contract_window)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_contract_window)
+    ->ArgNames({"m", "threads"})
+    ->ArgsProduct({{10, 20, 50}, {1}})
+    ->ArgsProduct({{20, 50}, {2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_relaxed_paving_budget_20(benchmark::State& state) {
   run_state run;
@@ -106,5 +118,42 @@ void BM_relaxed_paving_budget_20(benchmark::State& state) {
   state.counters["boxes"] = report.boxes_taken;
 }
 BENCHMARK(BM_relaxed_paving_budget_20)->Unit(benchmark::kMillisecond);
+
+// The bundled scenario without drawing, 300 tracking steps: the heap
+// allocations of each step once the window is full, the largest count of
+// any one of those steps and how many steps allocated at all (the paving's
+// storage grows when a paving needs more boxes than any before it). The
+// run's set-up and the window's filling are not counted.
+void BM_bundled_steps_allocations(benchmark::State& state) {
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / "psse_bench_step_allocations";
+  std::filesystem::create_directories(out);
+  double counted_steps = 0, allocations = 0, most_in_a_step = 0, allocating_steps = 0;
+  for (auto _ : state) {
+    run_context ctx(false);
+    experiment ex(ctx, {std::filesystem::path(PSSE_SOURCE_DIR) / "examples" / "basin", out});
+    ex.open();
+    start_options options;
+    options.run.max_steps = 300;
+    std::size_t last = 0;
+    options.run.on_step = [&](const step_record& r) {
+      const std::size_t now = psse::bench::allocations_so_far();
+      if (r.k > r.obs->m + 1) {
+        const double in_step = static_cast<double>(now - last);
+        ++counted_steps;
+        allocations += in_step;
+        most_in_a_step = std::max(most_in_a_step, in_step);
+        if (in_step > 0) ++allocating_steps;
+      }
+      last = now;
+    };
+    ex.start(options);
+  }
+  state.counters["allocs_per_step"] = allocations / counted_steps;
+  state.counters["most_in_a_step"] = most_in_a_step;
+  state.counters["allocating_steps"] = allocating_steps;
+  std::filesystem::remove_all(out);
+}
+BENCHMARK(BM_bundled_steps_allocations)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Costs of the estimator's innermost operations.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -25,6 +26,26 @@ std::vector<interval> random_intervals(std::size_t n, double spread) {
   return out;
 }
 
+// Headings as the estimator meets them: anywhere on the circle, a few
+// milliradians wide (narrow enough that no call takes the whole-turn
+// shortcut).
+std::vector<interval> narrow_headings(std::size_t n) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> centre(-pi, pi), half(0.0005, 0.005);
+  std::vector<interval> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double c = centre(rng), h = half(rng);
+    out.emplace_back(c - h, c + h);
+  }
+  return out;
+}
+
+std::vector<double> lower_bounds(const std::vector<interval>& xs) {
+  std::vector<double> out;
+  for (const interval& x : xs) out.push_back(x.inf);
+  return out;
+}
+
 void BM_interval_product(benchmark::State& state) {
   const std::vector<interval> xs = random_intervals(1024, 10);
   std::size_t i = 0;
@@ -36,8 +57,20 @@ void BM_interval_product(benchmark::State& state) {
 }
 BENCHMARK(BM_interval_product);
 
+// The yardstick of the interval product: one product of two doubles.
+void BM_double_product(benchmark::State& state) {
+  const std::vector<double> xs = lower_bounds(random_intervals(1024, 10));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    double r = xs[i & 1023] * xs[(i + 511) & 1023];
+    benchmark::DoNotOptimize(r);
+    ++i;
+  }
+}
+BENCHMARK(BM_double_product);
+
 void BM_interval_sin(benchmark::State& state) {
-  const std::vector<interval> xs = random_intervals(1024, 20);
+  const std::vector<interval> xs = narrow_headings(1024);
   std::size_t i = 0;
   for (auto _ : state) {
     interval r = sin(xs[i & 1023]);
@@ -46,6 +79,18 @@ void BM_interval_sin(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_interval_sin);
+
+// The yardstick of the interval sine, which calls it twice.
+void BM_std_sin(benchmark::State& state) {
+  const std::vector<double> xs = lower_bounds(narrow_headings(1024));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    double r = std::sin(xs[i & 1023]);
+    benchmark::DoNotOptimize(r);
+    ++i;
+  }
+}
+BENCHMARK(BM_std_sin);
 
 void BM_box_relaxed_intersect_40(benchmark::State& state) {
   std::mt19937_64 rng(11);

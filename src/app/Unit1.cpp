@@ -230,6 +230,7 @@ void TForm1::Button1Click() {
   Button1->hide();
   running_ = true;
   start_options options;
+  options.threads = estimator_threads;
   options.run.cancelled = [this] { return closing_; };
   try {
     last_result_ = experiment_.start(options);

@@ -40,6 +40,7 @@ class TForm1 : public QMainWindow {
   QPushButton* Button1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   std::array<pane_view*, pane_count> images{};  // in frame order
+  int estimator_threads = 1;  // the estimator's threads of every Start
 
   // One experiment: hide the button, run, save the pictures.
   void Button1Click();

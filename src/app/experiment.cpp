@@ -107,6 +107,7 @@ start_result experiment::start(const start_options& options) {
   ctx_.state.t = 0.0;
   ctx_.state.dt = run_dt;
   ctx_.state.p_inlier = options.p_inlier;
+  ctx_.state.threads = options.threads;
   // The frames follow the vehicle held now, the one the previous run left;
   // a window that never had one uses the new one.
   set_up_frames(vehicle_built_ ? ctx_.vehicle : fresh_vehicle);

@@ -24,9 +24,10 @@ struct experiment_folders {
 
 struct start_options {
   run_options run;
-  bool png = false;  // also save each pane as PNG
-  double p_inlier = run_p_inlier;  // the run's probability that a reading is genuine
+  bool png = false;                         // also save each pane as PNG
+  double p_inlier = run_p_inlier;           // the run's probability that a reading is genuine
   std::vector<setting_override> overrides;  // values of "observer.txt" replaced
+  int threads = 1;  // the estimator's threads (run_state::threads); results do not depend on it
 };
 
 struct start_result {

@@ -155,6 +155,7 @@ finished_start run_start(headless_session& s, int run) {
   start.png = s.options.png;
   start.run.max_steps = s.options.max_steps;
   start.p_inlier = s.options.p_inlier;
+  start.threads = s.options.threads;
   start.run.on_step = [&](const step_record& r) {
     f.tally.add(r);
     for (trace_output* trace : s.traces) {

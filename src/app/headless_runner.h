@@ -21,6 +21,7 @@ struct headless_options {
   std::optional<std::filesystem::path> trace;
   bool draw = true;
   bool png = false;
+  int threads = 1;  // the estimator's threads of each run
   // Figures of the run, made from its trace (kept there as trace.csv).
   std::optional<std::filesystem::path> figures;
   std::vector<std::string> figure_formats{"png"};

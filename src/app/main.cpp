@@ -26,6 +26,10 @@ CLI::Validator at_least(int low) {
       "INT >= " + bound);
 }
 
+constexpr const char* threads_help =
+    "Threads of the estimator in each run, at least 1: the same numbers and pictures, sooner on "
+    "several cores";
+
 int run_command(int argc, char** argv) {
   CLI::App app{
       "Probabilistic Set-membership State Estimation.\n"
@@ -42,6 +46,10 @@ int run_command(int argc, char** argv) {
       ->group("");
   app.add_option("--out", window_out, "Folder for info.txt and the bitmaps (default: --dir)")
       ->group("");
+  int window_threads = 1;
+  app.add_option("--threads", window_threads, threads_help)
+      ->check(at_least(1))
+      ->capture_default_str();
 
   psse::headless_options run;
   std::string dir = ".", out, trace;
@@ -68,6 +76,9 @@ int run_command(int argc, char** argv) {
   bool no_draw = false;
   run_cmd->add_flag("--no-draw", no_draw, "Draw nothing: the same numbers, faster, no pictures");
   run_cmd->add_flag("--png", run.png, "Also save each pane as PNG");
+  run_cmd->add_option("--threads", run.threads, threads_help)
+      ->check(at_least(1))
+      ->capture_default_str();
   std::string figures, figure_formats = "png";
   run_cmd->add_option("--figures", figures,
                       "Folder for the run's figures, made from its trace (kept there)");
@@ -91,6 +102,7 @@ int run_command(int argc, char** argv) {
     window.dir = window_dir;
     if (!window_out.empty()) window.out = window_out;
     if (!screenshot.empty()) window.screenshot = screenshot;
+    window.threads = window_threads;
     return psse::open_window(argc, argv, window);
   }
   run.dir = dir;

@@ -29,6 +29,7 @@ void show_maximised(TForm1& form) {
 int show_window(const window_options& options) {
   try {
     TForm1 form(folders_of(options));
+    form.estimator_threads = options.threads;
     show_maximised(form);
     return QApplication::exec();
   } catch (const std::exception& e) {
@@ -44,6 +45,7 @@ void print_errors(const QStringList& errors) {
 int take_screenshot(const window_options& options, const std::filesystem::path& file) {
   QStringList errors;
   TForm1 form(folders_of(options), [&errors](const QString& message) { errors << message; });
+  form.estimator_threads = options.threads;
   // Opening read every configuration file: what failed there is the
   // configuration's.
   if (!errors.isEmpty()) {

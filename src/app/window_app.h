@@ -14,6 +14,7 @@ struct window_options {
   // close a dialog: errors go to standard error, and a broken configuration
   // ends with status 2 before the window shows.
   std::optional<std::filesystem::path> screenshot;
+  int threads = 1;  // the estimator's threads of each Start
 };
 
 int open_window(int& argc, char** argv, const window_options& options);

@@ -175,9 +175,11 @@ void contract_map(interval& X, interval& Y, const basin_map& map) {
   Y = hull(Yw, Yc);
 }
 
-void contract_range(interval& D, interval& X, interval& Y, interval& Theta, const basin_map& map) {
-  interval C = cos(Theta);
-  interval S = sin(Theta);
+namespace {
+
+// C and S are cos Theta and sin Theta.
+void contract_range_with(interval& D, interval& X, interval& Y, interval& Theta,
+                         const basin_map& map, interval C, interval S) {
   interval P = C * D;
   interval Q = S * D;
   interval Ex = X + P;
@@ -189,6 +191,21 @@ void contract_range(interval& D, interval& X, interval& Y, interval& Theta, cons
   contract_mul(P, C, D, -1);
   contract_sin(S, Theta, -1);
   contract_cos(C, Theta, -1);
+}
+
+}  // namespace
+
+void contract_range(interval& D, interval& X, interval& Y, interval& Theta, const basin_map& map) {
+  const interval C = cos(Theta);
+  const interval S = sin(Theta);
+  contract_range_with(D, X, Y, Theta, map, C, S);
+}
+
+void contract_range(interval& D, interval& X, interval& Y, interval& Theta, const basin_map& map,
+                    range_sine_memo& memo) {
+  const interval C = cos(Theta, memo.cos_memo);
+  const interval S = sin(Theta, memo.sin_memo);
+  contract_range_with(D, X, Y, Theta, map, C, S);
 }
 
 }  // namespace psse

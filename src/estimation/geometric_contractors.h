@@ -6,6 +6,7 @@
 
 #include "estimation/basin_map.h"
 #include "interval/interval.h"
+#include "interval/sine_memo.h"
 
 namespace psse {
 
@@ -33,5 +34,16 @@ void contract_map(interval& X, interval& Y, const basin_map& map);
 // The beam of length D from (X, Y) with heading Theta ends on the map.
 // Narrows all four, D included: pass a copy of a measurement to keep it.
 void contract_range(interval& D, interval& X, interval& Y, interval& Theta, const basin_map& map);
+
+// The bound sines of cos Theta and sin Theta kept from one call to the next:
+// the estimator contracts with the same heading again and again.
+struct range_sine_memo {
+  interval_sine_memo cos_memo;
+  interval_sine_memo sin_memo;
+};
+
+// The same, with the sines taken from the memo where it has them.
+void contract_range(interval& D, interval& X, interval& Y, interval& Theta, const basin_map& map,
+                    range_sine_memo& memo);
 
 }  // namespace psse

@@ -72,8 +72,42 @@ inline interval operator*(double a, const interval& X) {
   return interval(bound_product(a, X.inf), bound_product(a, X.sup));
 }
 
-interval operator*(const interval& X, const interval& Y);
-interval operator/(const interval& X, const interval& Y);
+inline interval operator*(const interval& X, const interval& Y) {
+  if (X.empty || Y.empty) return interval();
+  const double a = X.inf, b = X.sup, c = Y.inf, d = Y.sup;
+  if (a >= 0) {
+    if (c >= 0) return interval(bound_product(a, c), bound_product(b, d));
+    if (d <= 0) return interval(bound_product(b, c), bound_product(a, d));
+    return interval(bound_product(b, c), bound_product(b, d));
+  }
+  if (b <= 0) {
+    if (c >= 0) return interval(bound_product(a, d), bound_product(b, c));
+    if (d <= 0) return interval(bound_product(b, d), bound_product(a, c));
+    return interval(bound_product(a, d), bound_product(a, c));
+  }
+  if (c >= 0) return interval(bound_product(a, d), bound_product(b, d));
+  if (d <= 0) return interval(bound_product(b, c), bound_product(a, c));
+  return interval(std::min(bound_product(a, d), bound_product(b, c)),
+                  std::max(bound_product(a, c), bound_product(b, d)));
+}
+
+inline interval operator/(const interval& X, const interval& Y) {
+  if (X.empty || Y.empty) return interval();
+  const double a = X.inf, b = X.sup, c = Y.inf, d = Y.sup;
+  if (c > 0) {
+    if (a >= 0) return interval(a / d, b / c);
+    if (b < 0) return interval(a / c, b / d);
+    return interval(a / c, b / c);
+  }
+  // A divisor that holds zero gives the whole line, never a split result.
+  if (d >= 0) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    return interval(-infinity, infinity);
+  }
+  if (a >= 0) return interval(b / d, a / c);
+  if (b < 0) return interval(b / c, a / d);
+  return interval(b / d, a / d);
+}
 
 inline double width(const interval& X) { return X.empty ? -1.0 : X.sup - X.inf; }
 
@@ -123,9 +157,47 @@ interval hull(std::span<const interval> list);
 
 interval sqr(const interval& X);
 interval sqrt(const interval& X);
-interval sin(const interval& X);
-interval cos(const interval& X);
-interval reduce_to_period(const interval& X, double T);
+
+inline interval reduce_to_period(const interval& X, double T) {
+  if (0 <= X.inf && X.inf < T) return X;
+  // The period count stays a double: it may exceed any integer type.
+  const double k = std::floor(X.inf / T);
+  return interval(X.inf - k * T, X.sup - k * T);
+}
+
+// Strictly between the bounds of a reduced interval, for the extrema of sin.
+inline bool strictly_inside_period(const interval& M, double v) { return M.inf < v && v < M.sup; }
+
+// The sine of an interval from the sines of two reals, its lower and its
+// upper reduced bound: std::sin, or the same values remembered.
+template <class LowerSine, class UpperSine>
+interval sin_with(const interval& X, LowerSine&& lower_sine, UpperSine&& upper_sine) {
+  if (X.empty) return interval();
+  if (X.inf == X.sup) return interval(lower_sine(X.inf));
+  const interval M = reduce_to_period(X, two_pi);
+  if (width(X) > two_pi) return interval(-1, 1);
+  const double s1 = lower_sine(M.inf);
+  const double s2 = upper_sine(M.sup);
+  const double lower =
+      strictly_inside_period(M, three_half_pi) || strictly_inside_period(M, seven_half_pi)
+          ? -1
+          : std::min(s1, s2);
+  const double upper =
+      strictly_inside_period(M, half_pi) || strictly_inside_period(M, five_half_pi)
+          ? 1
+          : std::max(s1, s2);
+  return intersect(interval(-1, 1), interval(lower, upper));
+}
+
+inline interval sin(const interval& X) {
+  const auto libm_sin = [](double a) { return std::sin(a); };
+  return sin_with(X, libm_sin, libm_sin);
+}
+
+inline interval cos(const interval& X) {
+  if (X.empty) return interval();
+  return sin(X + interval(half_pi));
+}
 
 // Two empty intervals are equal whatever their stored bounds; otherwise the
 // bounds are compared.

@@ -15,10 +15,13 @@ constexpr std::size_t stack_bornes = 256;
 
 // Opening bounds come before closing ones at equal value, so members that
 // only touch still overlap at the touching point.
-bool sweeps_before(const borne& a, const borne& b) {
-  if (a.value != b.value) return a.value < b.value;
-  return a.kind > b.kind;
-}
+// A function object, so that the sort inlines it.
+struct sweeps_before {
+  bool operator()(const borne& a, const borne& b) const {
+    if (a.value != b.value) return a.value < b.value;
+    return a.kind > b.kind;
+  }
+};
 
 // member(j) yields the j-th member interval.
 template <class Member>
@@ -40,7 +43,7 @@ void sweep(interval& X, int required, std::size_t count, Member member) {
     bornes[n++] = {narrowed.inf, +1};
     bornes[n++] = {narrowed.sup, -1};
   }
-  std::sort(bornes, bornes + n, sweeps_before);
+  std::sort(bornes, bornes + n, sweeps_before{});
 
   const borne* lower = nullptr;
   const borne* upper = nullptr;

@@ -3,7 +3,6 @@
 // current state estimate and the confidence figures.
 #pragma once
 
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +10,8 @@
 #include "estimation/basin_map.h"
 #include "interval/box.h"
 #include "interval/interval.h"
+#include "observer/estimation_workspace.h"
+#include "observer/sliding_window.h"
 #include "vehicle/run_state.h"
 #include "vehicle/scene_drawing.h"
 
@@ -52,21 +53,23 @@ struct observer {
   box bounds = box(4);
 
   // First in, first out; entry i of each belongs to the same step.
-  std::deque<double> window_u1;
-  std::deque<double> window_u2;
-  std::deque<double> window_alpha;
-  std::deque<interval> window_range;
-  std::deque<int> window_flag;  // 1 genuine, 0 outlier; only the report reads it
+  sliding_window<double> window_u1;
+  sliding_window<double> window_u2;
+  sliding_window<double> window_alpha;
+  sliding_window<interval> window_range;
+  sliding_window<int> window_flag;  // 1 genuine, 0 outlier; only the report reads it
 
-  std::deque<double> trace_x;
-  std::deque<double> trace_y;
-  std::deque<double> trace_theta;
-  std::deque<double> trace_alpha;
-  std::deque<double> trace_range;
+  sliding_window<double> trace_x;
+  sliding_window<double> trace_y;
+  sliding_window<double> trace_theta;
+  sliding_window<double> trace_alpha;
+  sliding_window<double> trace_range;
 
   box estimate = box(4);  // x, y, heading, speed
   double alpha_bk = 0;
   double bk = 0;
+
+  paving_workspace workspace;  // the paving's storage, kept from step to step
 
   // An observer with no configuration: nothing read.
   observer() = default;

@@ -94,7 +94,7 @@ step_outcome observer::update(run_state& run, const scene& world, double u1, dou
   // paving then returns it empty again.
   if (!is_empty(estimate)) correct_heading(estimate[3], H);
   paving_report report;
-  estimate = relaxed_paving(run, *this, estimate, budget, &report);
+  estimate = relaxed_paving(run, *this, estimate, budget, workspace, &report);
   outcome.boxes_taken = report.boxes_taken;
   draw_diagram(run.frame(diagram_pane), *this);
   draw_map(run.frame(plane_pane), world.map, world.waypoints);

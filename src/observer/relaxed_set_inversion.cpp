@@ -1,6 +1,11 @@
 #include "observer/relaxed_set_inversion.h"
 
-#include <deque>
+#include <omp.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
 
 #include "estimation/geometric_contractors.h"
 #include "interval/contractors.h"
@@ -37,105 +42,296 @@ void state_retrodiction(double dt, const observer& obs, const interval& x_next,
   v = vp;
 }
 
+void load_window(double dt, const observer& obs, window_model& model) {
+  const int m = obs.m;
+  model.dt = dt;
+  model.p2 = obs.p2;
+  model.back_damping = interval(1 - dt * obs.p2);
+  model.m = m;
+  model.q = obs.q;
+  model.map = &obs.map;
+  model.full = m > 0 && static_cast<int>(obs.window_range.size()) >= m;
+  model.steps.resize(model.full ? static_cast<std::size_t>(m) : 0);
+  if (!model.full) return;
+  for (int i = 0; i < m; ++i) {
+    window_step& s = model.steps[i];
+    const double u1 = obs.window_u1[i], u2 = obs.window_u2[i];
+    s.alpha = obs.window_alpha[i];
+    s.range = obs.window_range[i];
+    // The same expressions, in the same order, as the two model steps.
+    s.turn = interval(dt * obs.p4 * (u2 - u1));
+    s.thrust = interval((u1 + u2) * obs.p3);
+    s.back_thrust = interval(dt * obs.p3 * (u1 + u2));
+  }
+}
+
 namespace {
 
 // The fixed point of the contraction: it is repeated until its last pass
 // moved no bound by this much.
 constexpr double fixed_point_tolerance = 0.1;
 
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same_bits(const interval& A, const interval& B) {
+  if (A.empty || B.empty) return A.empty == B.empty;
+  return same_bits(A.inf, B.inf) && same_bits(A.sup, B.sup);
+}
+
+// dt cos θ and dt sin θ, reused while the heading at this time (and dt) is
+// the same.
+[[gnu::flatten]] const heading_terms& heading_at(heading_terms& memo, double dt,
+                                                 const interval& theta) {
+  if (!same_bits(memo.theta, theta) || !same_bits(memo.dt, dt)) {
+    memo.theta = theta;
+    memo.dt = dt;
+    memo.dt_cos = dt * cos(theta, memo.cos_memo);
+    memo.dt_sin = dt * sin(theta, memo.sin_memo);
+  }
+  return memo;
+}
+
+// No position nor heading is left: the later steps keep them empty.
+bool lost_position(const window_state& X) { return X.x.empty && X.y.empty && X.theta.empty; }
+
+// The speed one step later, reused while the speed and the step's terms at
+// this time of the window are the same: the speed does not depend on the
+// measurement, so the chains of all measurements carry nearly one speed.
+void predict_speed(const window_model& model, const window_step& s, speed_terms& memo,
+                   interval& v) {
+  if (!(same_bits(memo.v, v) && same_bits(memo.thrust, s.thrust) && same_bits(memo.dt, model.dt) &&
+        same_bits(memo.p2, model.p2))) {
+    memo.v = v;
+    memo.thrust = s.thrust;
+    memo.dt = model.dt;
+    memo.p2 = model.p2;
+    memo.v_next = v + model.dt * (s.thrust - model.p2 * v);
+  }
+  v = memo.v_next;
+}
+
+// state_prediction with the step's terms computed beforehand.
+void predict(const window_model& model, const window_step& s, time_memo& memo, window_state& X) {
+  const heading_terms& h = heading_at(memo.heading, model.dt, X.theta);
+  X.x = X.x + h.dt_cos * X.v;
+  X.y = X.y + h.dt_sin * X.v;
+  X.theta = X.theta + s.turn;
+  predict_speed(model, s, memo.speed, X.v);
+}
+
+// state_retrodiction with the step's terms computed beforehand.
+void retrodict(const window_model& model, const window_step& s, time_memo& memo,
+               const window_state& later, window_state& earlier) {
+  earlier.theta = later.theta - s.turn;
+  earlier.v = (later.v - s.back_thrust) / model.back_damping;
+  const heading_terms& h = heading_at(memo.heading, model.dt, earlier.theta);
+  earlier.x = later.x - h.dt_cos * earlier.v;
+  earlier.y = later.y - h.dt_sin * earlier.v;
+}
+
 // The window's states, newest = B, each earlier one B pushed back in time.
-void retrodict_states(double dt, const observer& obs, const box& B, std::vector<box>& states) {
-  const int m = obs.m;
-  states.resize(static_cast<std::size_t>(m));
-  states[m - 1] = B;
+void retrodict_states(const window_model& model, const box& B, window_workspace& ws) {
+  const int m = model.m;
+  ws.states.resize(static_cast<std::size_t>(m));
+  ws.states[m - 1] = {B[1], B[2], B[3], B[4]};
   for (int i = m - 2; i >= 0; --i) {
-    const box& later = states[i + 1];
-    box& earlier = states[i];
-    earlier = box(4);
-    state_retrodiction(dt, obs, later[1], later[2], later[3], later[4], earlier[1], earlier[2],
-                       earlier[3], earlier[4], obs.window_u1[i], obs.window_u2[i]);
+    retrodict(model, model.steps[i], ws.memos[i], ws.states[i + 1], ws.states[i]);
   }
 }
 
 // Measurement i imposed at its own time, then carried to the current time
 // through the states of the later steps.
-void impose_measurement(double dt, const observer& obs, const box& B,
-                        const std::vector<box>& states, int i, box& result) {
-  const int m = obs.m;
-  const double alpha = obs.window_alpha[i];
-  interval X = states[i][1], Y = states[i][2], Theta = states[i][3], V = states[i][4];
-  interval Theta_s = interval(alpha) + Theta;
-  interval D = obs.window_range[i];
-  contract_range(D, X, Y, Theta_s, obs.map);
-  contract_add_const(Theta_s, alpha, Theta, -1);
-  for (int j = i; j <= m - 2; ++j) {
-    state_prediction(dt, obs, X, Y, Theta, V, X, Y, Theta, V, obs.window_u1[j], obs.window_u2[j]);
-    narrow(X, states[j + 1][1]);
-    narrow(Y, states[j + 1][2]);
-    narrow(Theta, states[j + 1][3]);
-    narrow(V, states[j + 1][4]);
+[[gnu::flatten]] void impose_measurement(const window_model& model, const box& B,
+                                         const std::vector<window_state>& states,
+                                         std::vector<time_memo>& memos, int i, box& result) {
+  const int m = model.m;
+  const double alpha = model.steps[i].alpha;
+  window_state X = states[i];
+  interval Theta_s = interval(alpha) + X.theta;
+  interval D = model.steps[i].range;
+  contract_range(D, X.x, X.y, Theta_s, *model.map, memos[i].range);
+  contract_add_const(Theta_s, alpha, X.theta, -1);
+  int j = i;
+  for (; j <= m - 2 && !lost_position(X); ++j) {
+    predict(model, model.steps[j], memos[j], X);
+    const window_state& S = states[j + 1];
+    narrow(X.x, S.x);
+    narrow(X.y, S.y);
+    narrow(X.theta, S.theta);
+    narrow(X.v, S.v);
+  }
+  if (j <= m - 2) {
+    // Only the speed is left to carry: the position and heading steps would
+    // give the empty interval at each step.
+    for (; j <= m - 2; ++j) {
+      predict_speed(model, model.steps[j], memos[j].speed, X.v);
+      narrow(X.v, states[j + 1].v);
+    }
+    X.x = X.y = X.theta = interval();
   }
   result = B;
-  result[1] = X;
-  result[2] = Y;
-  result[3] = Theta;
-  result[4] = V;
+  result[1] = X.x;
+  result[2] = X.y;
+  result[3] = X.theta;
+  result[4] = X.v;
+}
+
+void size_for(const window_model& model, window_workspace& ws) {
+  // Reused, so this allocates only when the window has grown.
+  ws.results.resize(static_cast<std::size_t>(model.m));
+  ws.memos.resize(static_cast<std::size_t>(model.m));
 }
 
 }  // namespace
 
 void contract_window(double dt, const observer& obs, box& B) {
+  window_model model;
+  load_window(dt, obs, model);
   window_workspace ws;
-  contract_window(dt, obs, B, ws);
+  contract_window(model, B, std::span(&ws, 1));
 }
 
-void contract_window(double dt, const observer& obs, box& B, window_workspace& ws) {
-  const int m = obs.m;
+void contract_window(const window_model& model, box& B, std::span<window_workspace> team) {
   // The windows hold m entries whenever the paving runs; anything shorter
   // gives nothing to contract with.
-  if (m <= 0 || is_empty(B) || static_cast<int>(obs.window_range.size()) < m) return;
-  retrodict_states(dt, obs, B, ws.states);
-  ws.results.resize(static_cast<std::size_t>(m));
-  for (int i = 0; i < m; ++i) impose_measurement(dt, obs, B, ws.states, i, ws.results[i]);
-  relaxed_intersect(B, m - obs.q, ws.results);
+  if (!model.full || is_empty(B)) return;
+  const int m = model.m;
+  window_workspace& lead = team[0];
+  for (window_workspace& ws : team) size_for(model, ws);
+  retrodict_states(model, B, lead);
+  const int threads = static_cast<int>(team.size());
+  if (threads > 1) {
+    // Round robin: measurement i carries m - 1 - i predictions.
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int i = 0; i < m; ++i) {
+      window_workspace& own = team[static_cast<std::size_t>(omp_get_thread_num())];
+      impose_measurement(model, B, lead.states, own.memos, i, lead.results[i]);
+    }
+  } else {
+    for (int i = 0; i < m; ++i) {
+      impose_measurement(model, B, lead.states, lead.memos, i, lead.results[i]);
+    }
+  }
+  relaxed_intersect(B, m - model.q, lead.results);
 }
+
+namespace {
+
+// Contracts b to the fixed point of the window contraction.
+void contract_to_fixed_point(const window_model& model, box& b, std::span<window_workspace> team) {
+  box before;
+  do {
+    before = b;
+    contract_window(model, b, team);
+  } while (!is_empty(b) && !(distance(before, b) < fixed_point_tolerance));
+}
+
+// Several threads: the boxes of the level step through their fixed points
+// together, each pass sharing out the measurements of every box still
+// moving, so that a level of one or two boxes keeps every thread busy too.
+// Each box goes through the very passes it would go through alone.
+void contract_level_together(int threads, paving_workspace& ws) {
+  const window_model& model = ws.window;
+  const int m = model.m;
+  const std::size_t n = ws.level.size();
+  ws.passes.resize(n);
+  ws.before.resize(n);
+  ws.moving.clear();
+  // A box that the window cannot contract is at its fixed point already.
+  for (std::size_t k = 0; k < n; ++k) {
+    if (model.full && !is_empty(ws.contracted[k])) ws.moving.push_back(static_cast<int>(k));
+  }
+  for (window_workspace& own : ws.team) size_for(model, own);
+  while (!ws.moving.empty()) {
+    for (const int k : ws.moving) {
+      ws.before[k] = ws.contracted[k];
+      size_for(model, ws.passes[k]);
+      retrodict_states(model, ws.contracted[k], ws.passes[k]);
+    }
+    const int tasks = static_cast<int>(ws.moving.size()) * m;
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int task = 0; task < tasks; ++task) {
+      const int k = ws.moving[static_cast<std::size_t>(task / m)];
+      const int i = task % m;
+      window_workspace& own = ws.team[static_cast<std::size_t>(omp_get_thread_num())];
+      impose_measurement(model, ws.contracted[k], ws.passes[k].states, own.memos, i,
+                         ws.passes[k].results[i]);
+    }
+    std::size_t still = 0;
+    for (const int k : ws.moving) {
+      box& b = ws.contracted[k];
+      relaxed_intersect(b, m - model.q, ws.passes[k].results);
+      if (!is_empty(b) && !(distance(ws.before[k], b) < fixed_point_tolerance)) {
+        ws.moving[still++] = k;
+      }
+    }
+    ws.moving.resize(still);
+  }
+}
+
+// Every box of the level at its fixed point, in ws.contracted.
+void contract_level(int threads, paving_workspace& ws) {
+  const std::size_t n = ws.level.size();
+  ws.contracted.resize(n);
+  for (std::size_t k = 0; k < n; ++k) ws.contracted[k] = ws.level[k];
+  if (threads > 1) {
+    contract_level_together(threads, ws);
+    return;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    contract_to_fixed_point(ws.window, ws.contracted[k], ws.team);
+  }
+}
+
+}  // namespace
 
 box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
                    paving_report* report) {
+  paving_workspace ws;
+  return relaxed_paving(run, obs, B0, budget, ws, report);
+}
+
+box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
+                   paving_workspace& ws, paving_report* report) {
+  const int threads = std::max(run.threads, 1);
   repere& frame = run.frame(set_inversion_pane);
-  std::deque<box> pending{B0};
-  std::vector<box> final_boxes;
-  window_workspace ws;
+  load_window(run.dt, obs, ws.window);
+  ws.team.resize(static_cast<std::size_t>(threads));
+  ws.level.assign(1, B0);
+  ws.final_boxes.clear();
   paving_report done;
   frame.refresh();
-  while (!pending.empty()) {
-    box b = std::move(pending.front());
-    pending.pop_front();
-    ++done.boxes_taken;
-    frame.outline_components(b, clBlue, psSolid, 1, 2, 1);
-    box before;
-    do {
-      before = b;
-      contract_window(run.dt, obs, b, ws);
-    } while (!is_empty(b) && !(distance(before, b) < fixed_point_tolerance));
-    if (is_empty(b)) continue;
-    // Bisected while the count so far is at most the budget: a budget of n
-    // allows n + 1 bisections (0 bisects once, a negative budget never).
-    if (done.bisections > budget) {
-      frame.fill_components(b, clRed, clRed, bsSolid, 1, 2);
-      frame.refresh();
-      final_boxes.push_back(std::move(b));
-    } else {
-      box lower, upper;
-      bisect(b, lower, upper);
-      ++done.bisections;
-      pending.push_back(std::move(lower));
-      pending.push_back(std::move(upper));
+  // Level by level, which is the order of a first-in first-out queue: the
+  // contractions of a level depend on nothing else, so they may run at once;
+  // what follows them runs in the queue's order.
+  while (!ws.level.empty()) {
+    contract_level(threads, ws);
+    ws.next_level.clear();
+    for (std::size_t k = 0; k < ws.level.size(); ++k) {
+      ++done.boxes_taken;
+      frame.outline_components(ws.level[k], clBlue, psSolid, 1, 2, 1);
+      box& b = ws.contracted[k];
+      if (is_empty(b)) continue;
+      // Bisected while the count so far is at most the budget: a budget of n
+      // allows n + 1 bisections (0 bisects once, a negative budget never).
+      if (done.bisections > budget) {
+        frame.fill_components(b, clRed, clRed, bsSolid, 1, 2);
+        frame.refresh();
+        ws.final_boxes.push_back(b);
+      } else {
+        ws.next_level.emplace_back();
+        ws.next_level.emplace_back();
+        bisect(b, ws.next_level[ws.next_level.size() - 2], ws.next_level.back());
+        ++done.bisections;
+      }
     }
+    std::swap(ws.level, ws.next_level);
   }
-  box result = hull(final_boxes);
+  box result = hull(ws.final_boxes);
   frame.outline_components(result, clGreen, psSolid, 1, 2, 1);
-  done.final_boxes = static_cast<int>(final_boxes.size());
+  done.final_boxes = static_cast<int>(ws.final_boxes.size());
   if (report != nullptr) *report = done;
   return result;
 }

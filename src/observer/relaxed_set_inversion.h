@@ -3,10 +3,11 @@
 // consistent with all but q of the window's ranges.
 #pragma once
 
-#include <vector>
+#include <span>
 
 #include "interval/box.h"
 #include "interval/interval.h"
+#include "observer/estimation_workspace.h"
 #include "observer/observer.h"
 #include "vehicle/run_state.h"
 
@@ -23,18 +24,16 @@ void state_retrodiction(double dt, const observer& obs, const interval& x_next,
                         interval& x, interval& y, interval& theta, interval& v, double u1,
                         double u2);
 
-// Storage reused from one window contraction to the next, so that the
-// paving's repeated contractions do not allocate.
-struct window_workspace {
-  std::vector<box> states;
-  std::vector<box> results;
-};
+// The observer's windows copied flat with the model's terms of each step,
+// for the contractions of one paving.
+void load_window(double dt, const observer& obs, window_model& model);
 
 // Narrows the current-time state box B by every measurement of the window,
-// keeping what at least m - q of them agree on. With m = 0, or an empty B,
-// B is left as it is.
+// keeping what at least m - q of them agree on. Without a full window, or
+// with an empty B, B is left as it is. With a team of several workspaces the
+// measurements are imposed on that many threads; the result is the same.
 void contract_window(double dt, const observer& obs, box& B);
-void contract_window(double dt, const observer& obs, box& B, window_workspace& ws);
+void contract_window(const window_model& model, box& B, std::span<window_workspace> team);
 
 // What a paving did, for traces and benchmarks.
 struct paving_report {
@@ -44,9 +43,14 @@ struct paving_report {
 };
 
 // Breadth-first paving of B0 with at most budget + 1 bisections, drawn on
-// the run's set-inversion pane, its predictions over the run's dt; returns the hull of the boxes kept (dimension 0
-// when none is).
+// the run's set-inversion pane, its predictions over the run's dt; returns
+// the hull of the boxes kept (dimension 0 when none is).
 box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
                    paving_report* report = nullptr);
+// The same in the storage of an earlier paving, on run.threads threads that
+// share out the measurements of every box of a level. Boxes, bisections,
+// budget and drawing follow the one-thread order.
+box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
+                   paving_workspace& ws, paving_report* report = nullptr);
 
 }  // namespace psse

@@ -98,6 +98,10 @@ void report_status(run_state& run, const observer& obs) {
   plot_value(curves, run.t, obs.m - obs.q, clGray, 1.0);
   curves.refresh();
 
+  // Formatted only where it can be seen, in the window's memo or beside a
+  // drawn run: a run without drawing would spend its steps' only
+  // allocations on it.
+  if (!run.status.refresh_hook && !curves.can_draw()) return;
   std::string text = "t = " + format_real(run.t) + line_break;
   text += "m = " + std::to_string(obs.m) + line_break;
   text += "q = " + std::to_string(obs.q) + line_break;

@@ -9,7 +9,8 @@
 
 namespace psse {
 
-// Two dots at the run's time on its curves pane, then the memo's text.
+// Two dots at the run's time on its curves pane, then the memo's text,
+// written only when the window shows the memo or the curves pane draws.
 void report_status(run_state& run, const observer& obs);
 
 // A real as the status text shows it: general format, at most 15

@@ -1,7 +1,7 @@
 // What the vehicle, the controller and the observer read and write of a run:
-// its clock, the probability that a reading is genuine, the frames they draw
-// on and the status memo. The run context (app/) holds it beside the objects
-// of the run.
+// its clock, the probability that a reading is genuine, the estimator's
+// threads, the frames they draw on and the status memo. The run context
+// (app/) holds it beside the objects of the run.
 #pragma once
 
 #include <array>
@@ -22,6 +22,9 @@ struct run_state {
   double t = 0;
   double dt = run_dt;
   double p_inlier = run_p_inlier;
+  // Threads of the estimator's paving and window contraction; the results
+  // do not depend on it.
+  int threads = 1;
   std::array<repere, pane_count> frames;  // default state until a run sets them up
   memo status;                            // the status text of the observer's reports
 

@@ -60,7 +60,7 @@ struct run_digests {
   std::string trace, info, pictures;
 };
 
-run_digests run_and_digest(const golden_case& c) {
+run_digests run_and_digest(const golden_case& c, int threads) {
   scenario_folder folder;
   folder.copy_bundled();
   run_context ctx;
@@ -71,6 +71,7 @@ run_digests run_and_digest(const golden_case& c) {
   options.p_inlier = c.p_inlier;
   options.overrides = c.overrides;
   options.run.max_steps = c.max_steps;
+  options.threads = threads;
   std::ostringstream trace;
   write_trace_header(trace);
   options.run.on_step = [&](const step_record& r) { write_trace_row(trace, 1, r); };
@@ -95,10 +96,24 @@ const golden_case golden_cases[] = {
 
 TEST(GoldenOutputs, ShortRunsKeepTheirBytes) {
   for (const golden_case& c : golden_cases) {
-    const run_digests d = run_and_digest(c);
+    const run_digests d = run_and_digest(c, 1);
     EXPECT_EQ(d.trace, c.trace) << c.name;
     EXPECT_EQ(d.info, c.info) << c.name;
     EXPECT_EQ(d.pictures, c.pictures) << c.name;
+  }
+}
+
+// The estimator's threads share out its work, never change it: 2 and 7
+// threads, the second dividing neither window (20 and 50 measurements) nor
+// a level's share of them evenly.
+TEST(GoldenOutputs, ThreadsKeepTheBytesOfOneThread) {
+  for (const golden_case& c : golden_cases) {
+    for (const int threads : {2, 7}) {
+      const run_digests d = run_and_digest(c, threads);
+      EXPECT_EQ(d.trace, c.trace) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(d.info, c.info) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(d.pictures, c.pictures) << c.name << ", " << threads << " threads";
+    }
   }
 }
 

@@ -191,7 +191,7 @@ TEST_F(ObserverStep, EmptyPavingDrawsThePurpleBoundsAndNothingOfTheEstimate) {
   std::vector<QImage> before;
   for (pane_id id : untouched) before.push_back(ctx.panes[id].image().copy());
   const QImage diagram_before = ctx.panes[diagram_pane].image().copy();
-  const std::deque<double> traces_before = o.trace_x;
+  const auto traces_before = o.trace_x;
 
   const step_outcome out = startup(3, interval(20, 20.02));
   EXPECT_EQ(out.status, estimate_status::empty);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "estimation/range_geometry.h"
 #include "estimation/test_basins.h"
@@ -407,6 +409,61 @@ TEST_F(RelaxedSetInversion, ContradictedBoxGivesDimensionZeroAndDrawsOnlyBlue) {
   EXPECT_GT(blue, 0);
   EXPECT_EQ(red, 0);
   EXPECT_EQ(green, 0);
+}
+
+// A moving vehicle's window: the controls change the model's terms from
+// one step to the next.
+observer steered_window(const standing_vehicle& truth) {
+  observer o = window_observer(20, 6, truth, {2, 5, 9, 13, 17, 19});
+  for (int i = 0; i < o.m; ++i) {
+    o.window_u1[i] = 0.05 * (i % 3);
+    o.window_u2[i] = 0.1;
+  }
+  return o;
+}
+
+// Threads and storage kept from earlier contractions (of another window)
+// change nothing: the same box, the same paving and the same picture.
+TEST_F(RelaxedSetInversion, ThreadsAndReusedStorageGiveTheOneThreadResults) {
+  const observer standing = window_observer(20, 6, truth, {2, 5, 9, 13, 17, 19});
+  const observer steered = steered_window(truth);
+  std::vector<window_workspace> team(3);
+  window_model model;
+  struct window_case {
+    const observer* o;
+    double dt;
+  };
+  for (const window_case w :
+       {window_case{&standing, run.dt}, {&standing, 0.3}, {&steered, run.dt}}) {
+    const observer* o = w.o;
+    box alone = start_box(truth);
+    contract_window(w.dt, *o, alone);
+    load_window(w.dt, *o, model);
+    box shared = start_box(truth);
+    contract_window(model, shared, team);
+    EXPECT_EQ(shared, alone);
+    box single = start_box(truth);
+    contract_window(model, single, std::span(team).first(1));
+    EXPECT_EQ(single, alone);
+  }
+
+  test_support::test_run one(true), three(true);
+  three.state.threads = 3;
+  for (test_support::test_run* r : {&one, &three}) {
+    r->frame(set_inversion_pane).setup(r->panes[set_inversion_pane], 0, 10, 0, 10);
+  }
+  paving_workspace kept;
+  for (const observer* o : {&standing, &steered}) {
+    paving_report report_one, report_three;
+    const box a = relaxed_paving(one.state, *o, start_box(truth), 6, &report_one);
+    const box b = relaxed_paving(three.state, *o, start_box(truth), 6, kept, &report_three);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(report_one.boxes_taken, report_three.boxes_taken);
+    EXPECT_EQ(report_one.bisections, report_three.bisections);
+    EXPECT_EQ(report_one.final_boxes, report_three.final_boxes);
+    EXPECT_GE(report_one.bisections, 1);  // a level of two boxes or more was shared out
+  }
+  EXPECT_EQ(one.panes[set_inversion_pane].image(), three.panes[set_inversion_pane].image());
 }
 
 TEST_F(RelaxedSetInversion, EmptyStartGivesDimensionZeroWithoutReadingComponents) {

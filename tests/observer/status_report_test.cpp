@@ -106,6 +106,29 @@ TEST_F(StatusReport, CountsOutliersAgainstTheWholeWindow) {
             "\r\n ");
 }
 
+// The text is formatted for the window's memo or a drawn run, and left as it
+// was in a run that neither draws nor shows it.
+TEST(StatusReportShown, FormatsTheTextOnlyWhereItCanBeSeen) {
+  struct shown_case {
+    bool drawing;
+    bool memo_shown;
+    bool written;
+  };
+  for (const shown_case c : {shown_case{false, false, false}, shown_case{false, true, true},
+                             shown_case{true, false, true}}) {
+    test_support::test_run ctx(c.drawing);
+    if (c.drawing) ctx.frame(curves_pane).setup(ctx.panes[curves_pane], 0, 10, 0, 10);
+    if (c.memo_shown) ctx.state.status.refresh_hook = [] {};
+    ctx.state.status.text = "earlier report";
+    observer o;
+    o.m = 3;
+    o.q = 1;
+    report_status(ctx.state, o);
+    EXPECT_EQ(ctx.state.status.text != "earlier report", c.written)
+        << "drawing " << c.drawing << ", memo shown " << c.memo_shown;
+  }
+}
+
 TEST_F(StatusReport, PlotsGenuineCountInBlackAndThresholdInGray) {
   observer o;
   o.m = 5;

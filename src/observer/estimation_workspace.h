@@ -1,0 +1,95 @@
+// What the estimator keeps from one contraction, paving and step to the next:
+// the window laid out flat with the motion model's terms of each step, and
+// the containers of the paving, so that a run's steps do not allocate once
+// the windows are full.
+#pragma once
+
+#include <vector>
+
+#include "estimation/basin_map.h"
+#include "estimation/geometric_contractors.h"
+#include "interval/box.h"
+#include "interval/interval.h"
+#include "interval/sine_memo.h"
+
+namespace psse {
+
+// One step of the window and the model's terms that depend only on its
+// controls, each evaluated as the model's own expression writes it.
+struct window_step {
+  double alpha = 0;
+  interval range;
+  interval turn;         // dt p4 (u2 - u1)
+  interval thrust;       // (u1 + u2) p3, forwards
+  interval back_thrust;  // dt p3 (u1 + u2), backwards
+};
+
+// The window as one paving reads it, copied from the observer's windows.
+struct window_model {
+  double dt = 0;
+  double p2 = 0;
+  interval back_damping;  // 1 - dt p2
+  int m = 0;
+  int q = 0;
+  bool full = false;  // m > 0 and the windows hold m entries
+  const basin_map* map = nullptr;
+  std::vector<window_step> steps;
+};
+
+// The state of one time of the window.
+struct window_state {
+  interval x, y, theta, v;
+};
+
+// dt cos θ and dt sin θ of the last heading seen at one time of the window,
+// and the bound sines behind them. Chains of successive measurements often
+// carry the very same heading, or headings that share bounds.
+struct heading_terms {
+  interval theta;  // empty at first, which dt_cos and dt_sin then match
+  double dt = 0;
+  interval dt_cos;
+  interval dt_sin;
+  interval_sine_memo cos_memo;
+  interval_sine_memo sin_memo;
+};
+
+// The speed one step after v at one time of the window, and what it was
+// computed with.
+struct speed_terms {
+  interval v;  // empty at first, which v_next then matches
+  interval thrust;
+  double dt = 0;
+  double p2 = 0;
+  interval v_next;
+};
+
+// What the contractions remember at one time of the window.
+struct time_memo {
+  heading_terms heading;
+  speed_terms speed;
+  range_sine_memo range;  // for the measurement of this time
+};
+
+// One thread's storage for contracting a box by the window.
+struct window_workspace {
+  std::vector<window_state> states;
+  std::vector<box> results;
+  std::vector<time_memo> memos;
+};
+
+// The paving's storage: one window workspace per thread (for its memos).
+struct paving_workspace {
+  window_model window;
+  std::vector<window_workspace> team;
+  std::vector<box> level;       // the boxes of the level being paved
+  std::vector<box> next_level;  // their halves
+  std::vector<box> contracted;  // each box of the level at its fixed point
+  std::vector<box> final_boxes;
+  // With several threads: each box's states and results, the box before
+  // its last pass, and the boxes not yet at their fixed point.
+  std::vector<window_workspace> passes;
+  std::vector<box> before;
+  std::vector<int> moving;
+};
+
+}  // namespace psse
