@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
-#include "app/experiment.h"
 #include "bench/allocation_counter.h"
 #include "vehicle/run_state.h"
 #include "estimation/basin_map.h"
@@ -119,41 +117,5 @@ void BM_relaxed_paving_budget_20(benchmark::State& state) {
 }
 BENCHMARK(BM_relaxed_paving_budget_20)->Unit(benchmark::kMillisecond);
 
-// The bundled scenario without drawing, 300 tracking steps: the heap
-// allocations of each step once the window is full, the largest count of
-// any one of those steps and how many steps allocated at all (the paving's
-// storage grows when a paving needs more boxes than any before it). The
-// run's set-up and the window's filling are not counted.
-void BM_bundled_steps_allocations(benchmark::State& state) {
-  const std::filesystem::path out =
-      std::filesystem::temp_directory_path() / "psse_bench_step_allocations";
-  std::filesystem::create_directories(out);
-  double counted_steps = 0, allocations = 0, most_in_a_step = 0, allocating_steps = 0;
-  for (auto _ : state) {
-    run_context ctx(false);
-    experiment ex(ctx, {std::filesystem::path(PSSE_SOURCE_DIR) / "examples" / "basin", out});
-    ex.open();
-    start_options options;
-    options.run.max_steps = 300;
-    std::size_t last = 0;
-    options.run.on_step = [&](const step_record& r) {
-      const std::size_t now = psse::bench::allocations_so_far();
-      if (r.k > r.obs->m + 1) {
-        const double in_step = static_cast<double>(now - last);
-        ++counted_steps;
-        allocations += in_step;
-        most_in_a_step = std::max(most_in_a_step, in_step);
-        if (in_step > 0) ++allocating_steps;
-      }
-      last = now;
-    };
-    ex.start(options);
-  }
-  state.counters["allocs_per_step"] = allocations / counted_steps;
-  state.counters["most_in_a_step"] = most_in_a_step;
-  state.counters["allocating_steps"] = allocating_steps;
-  std::filesystem::remove_all(out);
-}
-BENCHMARK(BM_bundled_steps_allocations)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -207,10 +207,12 @@ def _whole(value, what):
     return int(value)
 
 
-def run(folder, seed=1, max_steps=10000, p_inlier=0.5, overrides=None):
+def run(folder, seed=1, max_steps=10000, p_inlier=0.5, overrides=None, threads=1):
     """Run the experiment of `folder` once, as ``psse run --no-draw --seed SEED`` does,
     nothing saved.
 
+    threads: the estimator's threads (``psse run --threads``); the numbers are the same
+    for every count.
     overrides: a dict of observer.txt values to replace, by name: m, q, budget_startup,
     budget_tracking, p2, p3, p4 (as ``psse campaign --set``).
     Returns a RunResult. Raises ConfigError (a ValueError) for a bad configuration,
@@ -221,7 +223,8 @@ def run(folder, seed=1, max_steps=10000, p_inlier=0.5, overrides=None):
     if not 0 <= seed < 2**32:
         raise ValueError("seed: from 0 to 4294967295")
     fields = _psse._run(_folder(folder), seed, _whole(max_steps, "max_steps"),
-                        _number(p_inlier, "p_inlier"), _overrides(overrides))
+                        _number(p_inlier, "p_inlier"), _overrides(overrides),
+                        _whole(threads, "threads"))
     _warn(fields["warnings"])
     return RunResult(fields)
 

@@ -236,7 +236,9 @@ void contract_level_together(int threads, paving_workspace& ws) {
   const window_model& model = ws.window;
   const int m = model.m;
   const std::size_t n = ws.level.size();
-  ws.passes.resize(n);
+  // Grown, never shrunk: a shrink would free the storage of the boxes
+  // beyond n, which a later, larger level would fetch again.
+  if (ws.passes.size() < n) ws.passes.resize(n);
   ws.before.resize(n);
   ws.moving.clear();
   // A box that the window cannot contract is at its fixed point already.

@@ -96,10 +96,12 @@ py::dict trace_dict(trace_columns_data&& trace) {
 }
 
 py::dict run_binding(const std::filesystem::path& folder, std::uint32_t seed, int max_steps,
-                     double p_inlier, const std::vector<std::pair<std::string, double>>& overrides) {
+                     double p_inlier, const std::vector<std::pair<std::string, double>>& overrides,
+                     int threads) {
   if (max_steps < 1) throw py::value_error("max_steps: must be at least 1");
+  if (threads < 1) throw py::value_error("threads: must be at least 1");
   if (!(p_inlier >= 0 && p_inlier <= 1)) throw py::value_error("p_inlier: must be from 0 to 1");
-  python_run_request request{folder, seed, max_steps, p_inlier, {}, {}};
+  python_run_request request{folder, seed, max_steps, p_inlier, {}, threads, {}};
   for (const auto& [name, value] : overrides) {
     request.overrides.push_back(checked_override(name, value));
   }
@@ -218,7 +220,7 @@ std::vector<std::string> campaign_binding(
 
 void bind_runs(py::module_& m) {
   m.def("_run", &run_binding, py::arg("folder"), py::arg("seed"), py::arg("max_steps"),
-        py::arg("p_inlier"), py::arg("overrides"));
+        py::arg("p_inlier"), py::arg("overrides"), py::arg("threads"));
   m.def("_read_configuration", &configuration_binding, py::arg("folder"));
   m.def("_campaign", &campaign_binding, py::arg("dirs"), py::arg("seeds"), py::arg("settings"),
         py::arg("p_inliers"), py::arg("out"), py::arg("jobs"), py::arg("shard"),

@@ -38,6 +38,7 @@ python_run_report run_folder(const python_run_request& request) {
   start.run.max_steps = request.max_steps;
   start.p_inlier = request.p_inlier;
   start.overrides = request.overrides;
+  start.threads = request.threads;
   start.run.on_step = [&](const step_record& r) {
     report.trace.add(1, r);
     tally(report, r);

@@ -20,6 +20,7 @@ struct python_run_request {
   int max_steps = 10000;
   double p_inlier = 0.5;
   std::vector<setting_override> overrides;
+  int threads = 1;  // the estimator's; the numbers do not depend on it
   // Asked before every step besides Ctrl-C held back for the run: whether
   // to stop there.
   std::function<bool()> stop;

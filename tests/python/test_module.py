@@ -57,8 +57,10 @@ def parse_summary(stdout):
 # observer.txt holds the same values: overriding is editing the file.
 RUN_CASES = {
     "bundled": ({}, {}, []),
+    # On three threads, against the command on one: the numbers do not depend on it.
     "short, q and p4 replaced": (
-        {"seed": 3, "max_steps": 120, "p_inlier": 0.6, "overrides": {"q": 30, "p4": 9.5}},
+        {"seed": 3, "max_steps": 120, "p_inlier": 0.6, "overrides": {"q": 30, "p4": 9.5},
+         "threads": 3},
         {"observer.txt": {6: "30", 13: "9.5"}},
         ["--seed", 3, "--max-steps", 120, "--p-inlier", 0.6]),
     # With 5 of 50 readings tolerated and about half of them wrong, the
