@@ -92,6 +92,20 @@ const char* describe(run_end reason) {
   return "";
 }
 
+const char* short_name(run_end reason) {
+  switch (reason) {
+    case run_end::controller_finished:
+      return "finished";
+    case run_end::estimate_empty:
+      return "empty";
+    case run_end::step_limit:
+      return "step limit";
+    case run_end::cancelled:
+      return "stopped";
+  }
+  return "";
+}
+
 interval range_measurement(double d) { return d * interval(0.999, 1.001); }
 
 interval heading_measurement(double theta) { return interval(theta) + interval(-0.001, 0.001); }

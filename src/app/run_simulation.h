@@ -22,6 +22,8 @@ enum class run_end {
 };
 
 const char* describe(run_end reason);
+// One word or two, for tables: finished, empty, step limit, stopped.
+const char* short_name(run_end reason);
 
 // Everything one simulation step saw and did, for traces and summaries.
 struct step_record {

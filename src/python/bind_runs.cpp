@@ -68,20 +68,6 @@ class python_signals {
   bool raised_ = false;
 };
 
-const char* ended_name(run_end reason) {
-  switch (reason) {
-    case run_end::controller_finished:
-      return "finished";
-    case run_end::estimate_empty:
-      return "empty";
-    case run_end::step_limit:
-      return "step limit";
-    case run_end::cancelled:
-      return "stopped";
-  }
-  return "";
-}
-
 py::dict trace_dict(trace_columns_data&& trace) {
   py::dict columns;
   for (whole_column& c : trace.whole) columns[py::str(c.name)] = to_numpy(std::move(c.values));
@@ -118,7 +104,7 @@ py::dict run_binding(const std::filesystem::path& folder, std::uint32_t seed, in
   result["trace"] = trace_dict(std::move(report.trace));
   result["steps"] = report.steps;
   result["reason"] = describe(report.reason);
-  result["ended"] = ended_name(report.reason);
+  result["ended"] = short_name(report.reason);
   result["t"] = report.t;
   result["waypoints_reached"] = report.waypoints_reached;
   result["waypoints"] = report.waypoints;

@@ -152,6 +152,19 @@ std::string campaign_folder::save_run(const stored_run& run, const std::string* 
                        format_run_row(run.row) + "\n" + round_trip(run.seconds) + "\n");
 }
 
+std::string campaign_folder::write_results(const std::string& runs_csv,
+                                           const std::string& timing_csv,
+                                           const std::vector<summary_row>& summary) const {
+  const std::pair<const char*, std::string> files[] = {{"runs.csv", runs_csv},
+                                                       {"timing.csv", timing_csv},
+                                                       {"summary.csv", summary_csv(summary)},
+                                                       {"survival.csv", survival_csv(summary)}};
+  for (const auto& [name, bytes] : files) {
+    if (std::string why = write_file(name, bytes); !why.empty()) return why;
+  }
+  return "";
+}
+
 std::string campaign_folder::write_file(const std::string& name, const std::string& bytes) const {
   if (std::string why = replace_whole(path_ / name, bytes); !why.empty()) return why;
   const std::string why = sync_folder(posix_file_ops(), path_);

@@ -11,6 +11,7 @@
 
 #include "app/campaign/grid.h"
 #include "app/campaign/run_row.h"
+#include "app/campaign/summary.h"
 
 namespace psse {
 
@@ -47,6 +48,10 @@ class campaign_folder {
   std::string save_run(const stored_run& run, const std::string* trace) const;
   // A final file, whole, in the folder.
   std::string write_file(const std::string& name, const std::string& bytes) const;
+  // The final files: runs.csv and timing.csv as given, summary.csv and
+  // survival.csv from the summary; why one could not be written, or "".
+  std::string write_results(const std::string& runs_csv, const std::string& timing_csv,
+                            const std::vector<summary_row>& summary) const;
 
  private:
   std::filesystem::path path_;

@@ -164,13 +164,8 @@ int merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out, std
       rows.push_back(r.row);
     }
     const std::vector<summary_row> summary = summarize(rows, shape.seeds);
-    std::string summary_text = summary_csv(summary);
-    std::string survival_text = survival_csv(summary);
-    for (const auto& [name, bytes] : {std::pair{"runs.csv", &runs_csv},
-                                      std::pair{"timing.csv", &timing_csv},
-                                      std::pair{"summary.csv", &summary_text},
-                                        std::pair{"survival.csv", &survival_text}}) {
-      if (std::string why = folder.write_file(name, *bytes); !why.empty()) throw campaign_error(why);
+    if (std::string why = folder.write_results(runs_csv, timing_csv, summary); !why.empty()) {
+      throw campaign_error(why);
     }
     print_summary_table(table, summary);
   } catch (const campaign_error& e) {

@@ -131,16 +131,9 @@ int write_final_files(const campaign_options& o, const campaign_folder& folder,
     rows.push_back(run->row);
   }
   const std::vector<summary_row> summary = summarize(rows, o.grid.seeds.size());
-  std::string summary_text = summary_csv(summary);
-  std::string survival_text = survival_csv(summary);
-  for (const auto& [name, bytes] : {std::pair{"runs.csv", &runs_csv},
-                                    std::pair{"timing.csv", &timing_csv},
-                                    std::pair{"summary.csv", &summary_text},
-                                      std::pair{"survival.csv", &survival_text}}) {
-    if (std::string why = folder.write_file(name, *bytes); !why.empty()) {
-      err << why << "\n";
-      return 1;
-    }
+  if (std::string why = folder.write_results(runs_csv, timing_csv, summary); !why.empty()) {
+    err << why << "\n";
+    return 1;
   }
   print_summary_table(out, summary);
   return 0;

@@ -17,20 +17,6 @@ const char* const run_row_columns =
 
 namespace {
 
-const char* ended_name(run_end reason) {
-  switch (reason) {
-    case run_end::controller_finished:
-      return "finished";
-    case run_end::estimate_empty:
-      return "empty";
-    case run_end::step_limit:
-      return "step limit";
-    case run_end::cancelled:
-      break;
-  }
-  return "stopped";
-}
-
 // The columns in their order, written from a row into a csv_line or read
 // from a csv_reader into a row: one list, so the two cannot disagree.
 template <typename Fields, typename Row>
@@ -97,7 +83,7 @@ run_row run_row_builder::finish(run_row row, const run_result& result,
   row.steps = steps_;
   row.startup_steps = startup_steps_;
   row.waypoints_reached = waypoints_reached;
-  row.ended = ended_name(result.reason);
+  row.ended = short_name(result.reason);
   row.first_empty_k = first_empty_k_;
   row.first_miss_k = first_miss_k_;
   row.first_overflow_k = first_overflow_k_;
