@@ -11,6 +11,25 @@ const char* const trace_columns =
 
 namespace {
 
+// Fields separated by commas, an absent value as an empty field.
+struct csv_sink {
+  std::ostream& out;
+  bool first = true;
+
+  std::ostream& next() {
+    if (!first) out << ',';
+    first = false;
+    return out;
+  }
+  void whole(long long v) { next() << v; }
+  void real(double v) { next() << round_trip(v); }
+  void absent() { next(); }
+  void phase(bool tracking) { next() << (tracking ? "tracking" : "startup"); }
+  void status(estimate_status s) { next() << status_name(s); }
+};
+
+}  // namespace
+
 const char* status_name(estimate_status s) {
   switch (s) {
     case estimate_status::filling:
@@ -22,19 +41,6 @@ const char* status_name(estimate_status s) {
   }
   return "";
 }
-
-// Eight fields: the four components' bounds, or empty fields.
-void write_box(std::ostream& out, const box& B, bool present) {
-  for (int i = 1; i <= 4; ++i) {
-    if (present) {
-      out << ',' << round_trip(B[i].inf) << ',' << round_trip(B[i].sup);
-    } else {
-      out << ",,";
-    }
-  }
-}
-
-}  // namespace
 
 std::string round_trip(double value) {
   char buffer[64];
@@ -54,19 +60,9 @@ bool holds_true_state(const box& B, const step_record& r) {
 void write_trace_header(std::ostream& out) { out << trace_columns << '\n'; }
 
 void write_trace_row(std::ostream& out, int run, const step_record& r) {
-  const observer& obs = *r.obs;
-  const bool ok = r.outcome.status == estimate_status::ok;
-  out << run << ',' << r.k << ',' << round_trip(r.t) << ',' << (r.tracking ? "tracking" : "startup")
-      << ',' << round_trip(r.x) << ',' << round_trip(r.y) << ',' << round_trip(r.theta) << ','
-      << round_trip(r.v) << ',' << round_trip(r.reading.d) << ',' << round_trip(r.reading.alpha)
-      << ',' << r.reading.flag << ',' << round_trip(r.u1) << ',' << round_trip(r.u2) << ','
-      << status_name(r.outcome.status);
-  write_box(out, r.outcome.paving, ok);
-  write_box(out, obs.estimate, !is_empty(obs.estimate));
-  out << ',';
-  if (ok) out << (holds_true_state(r.outcome.paving, r) ? 1 : 0);
-  out << ',' << outliers_in_window(obs) << ',' << round_trip(obs.bk) << ','
-      << round_trip(obs.alpha_bk) << ',' << r.outcome.boxes_taken << ',' << r.waypoint << '\n';
+  csv_sink sink{out};
+  trace_row_fields(sink, run, r);
+  out << '\n';
 }
 
 }  // namespace psse

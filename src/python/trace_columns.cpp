@@ -32,7 +32,7 @@ bool is_whole_column(const std::string& name) {
   return false;
 }
 
-int status_index(estimate_status s) {
+std::uint8_t status_index(estimate_status s) {
   switch (s) {
     case estimate_status::filling:
       return 0;
@@ -44,57 +44,52 @@ int status_index(estimate_status s) {
   return 0;
 }
 
+// Each field into its column, as trace_row_fields hands them over; the text
+// columns keep their own lists.
+struct column_sink {
+  trace_columns_data& data;
+  std::size_t field = 0;
+
+  const trace_columns_data::field_place& next() { return data.field_places[field++]; }
+  void whole(long long v) {
+    const trace_columns_data::field_place& s = next();
+    if (s.whole) {
+      data.whole[s.index].values.push_back(v);
+    } else {
+      data.real[s.index].values.push_back(static_cast<double>(v));
+    }
+  }
+  void real(double v) { data.real[next().index].values.push_back(v); }
+  void absent() { real(missing); }
+  void phase(bool tracking) {
+    ++field;
+    data.phase.push_back(tracking ? 1 : 0);
+  }
+  void status(estimate_status s) {
+    ++field;
+    data.status.push_back(status_index(s));
+  }
+};
+
 }  // namespace
 
 trace_columns_data::trace_columns_data() : column_order(trace_column_names()) {
   for (const std::string& name : column_order) {
-    if (is_text_column(name)) continue;
-    if (is_whole_column(name)) {
+    if (is_text_column(name)) {
+      field_places.push_back({});
+    } else if (is_whole_column(name)) {
+      field_places.push_back({true, whole.size()});
       whole.push_back({name, {}});
     } else {
+      field_places.push_back({false, real.size()});
       real.push_back({name, {}});
     }
   }
 }
 
-// Fills the columns in the order of trace_columns; the text columns and
-// the two kinds of numbers go to their own lists.
 void trace_columns_data::add(int run, const step_record& r) {
-  const observer& obs = *r.obs;
-  const bool ok = r.outcome.status == estimate_status::ok;
-  const bool has_estimate = !is_empty(obs.estimate);
-  std::size_t w = 0, d = 0;
-  const auto whole_value = [&](std::int64_t v) { whole[w++].values.push_back(v); };
-  const auto real_value = [&](double v) { real[d++].values.push_back(v); };
-  const auto box_values = [&](const box& B, bool present) {
-    for (int i = 1; i <= 4; ++i) {
-      real_value(present ? B[i].inf : missing);
-      real_value(present ? B[i].sup : missing);
-    }
-  };
-
-  whole_value(run);
-  whole_value(r.k);
-  real_value(r.t);
-  phase.push_back(r.tracking ? 1 : 0);
-  real_value(r.x);
-  real_value(r.y);
-  real_value(r.theta);
-  real_value(r.v);
-  real_value(r.reading.d);
-  real_value(r.reading.alpha);
-  whole_value(r.reading.flag);
-  real_value(r.u1);
-  real_value(r.u2);
-  status.push_back(static_cast<std::uint8_t>(status_index(r.outcome.status)));
-  box_values(r.outcome.paving, ok);
-  box_values(obs.estimate, has_estimate);
-  real_value(ok ? (holds_true_state(r.outcome.paving, r) ? 1.0 : 0.0) : missing);
-  whole_value(outliers_in_window(obs));
-  real_value(obs.bk);
-  real_value(obs.alpha_bk);
-  whole_value(r.outcome.boxes_taken);
-  whole_value(r.waypoint);
+  column_sink sink{*this};
+  trace_row_fields(sink, run, r);
 }
 
 }  // namespace psse

@@ -33,6 +33,14 @@ struct trace_columns_data {
   trace_columns_data();
   void add(int run, const step_record& record);
   std::size_t rows() const { return phase.size(); }
+
+  // Where each field of a row goes, in the trace's order: its kind's list
+  // and its place there.
+  struct field_place {
+    bool whole = false;
+    std::size_t index = 0;
+  };
+  std::vector<field_place> field_places;
 };
 
 extern const char* const phase_names[2];
