@@ -4,17 +4,17 @@
 
 #include <chrono>
 #include <cstdio>
-#include <iomanip>
 #include <iostream>
 #include <optional>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/experiment.h"
+#include "app/fixed_digits.h"
 #include "app/interrupt_watch.h"
+#include "app/run_tally.h"
 #include "app/trace_csv.h"
 #include "app/figures/figure_maker.h"
 #include "app/trace_output.h"
@@ -26,33 +26,8 @@ namespace {
 
 using wall_clock = std::chrono::steady_clock;
 
-// What the summary of one run reports, gathered step by step.
-struct run_tally {
-  int estimating_steps = 0;
-  int steps_holding_truth = 0;
-  long long boxes = 0;
-  double t = 0;
-
-  void add(const step_record& r) {
-    t = r.t;
-    if (r.outcome.status == estimate_status::filling) return;
-    ++estimating_steps;
-    boxes += r.outcome.boxes_taken;
-    if (r.outcome.status == estimate_status::ok && holds_true_state(r.outcome.paving, r)) {
-      ++steps_holding_truth;
-    }
-  }
-};
 
 
-// Fixed notation through a stream of its own: the summary's stream keeps
-// its default format (a precision left behind made later starts print
-// t = 12 for 11.68).
-std::string fixed_digits(double value, int digits) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(digits) << value;
-  return text.str();
-}
 
 // A progress line on a terminal, rewritten a few times a second.
 class progress_line {

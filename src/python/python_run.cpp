@@ -8,21 +8,6 @@
 
 namespace psse {
 
-namespace {
-
-// The summary's counts, as `psse run` tallies them.
-void tally(python_run_report& report, const step_record& r) {
-  report.t = r.t;
-  if (r.outcome.status == estimate_status::filling) return;
-  ++report.estimating_steps;
-  report.boxes += r.outcome.boxes_taken;
-  if (r.outcome.status == estimate_status::ok && holds_true_state(r.outcome.paving, r)) {
-    ++report.steps_holding_truth;
-  }
-}
-
-}  // namespace
-
 python_run_report run_folder(const python_run_request& request) {
   // First, as in `psse run`, so that a thread started later holds Ctrl-C
   // back too.
@@ -41,7 +26,7 @@ python_run_report run_folder(const python_run_request& request) {
   start.threads = request.threads;
   start.run.on_step = [&](const step_record& r) {
     report.trace.add(1, r);
-    tally(report, r);
+    report.tally.add(r);
   };
   start.run.cancelled = [&] {
     return interrupt.interrupted() || (request.stop && request.stop());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/run_simulation.h"
+#include "app/run_tally.h"
 #include "observer/observer.h"
 #include "python/trace_columns.h"
 
@@ -31,11 +32,9 @@ struct python_run_report {
   trace_columns_data trace;
   int steps = 0;
   run_end reason = run_end::controller_finished;
-  double t = 0;  // the clock at the last step
   int waypoints_reached = 0, waypoints = 0;
   int entries_done = 0, entries = 0;
-  int estimating_steps = 0, steps_holding_truth = 0;
-  long long boxes = 0;
+  run_tally tally;  // the clock, estimating steps, steps holding the truth, boxes
   std::string log;  // the bytes "info.txt" would hold
   bool unbounded_range = false;
   std::vector<std::string> warnings;

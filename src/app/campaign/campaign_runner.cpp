@@ -5,14 +5,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <iomanip>
 #include <mutex>
 #include <ostream>
-#include <sstream>
 
 #include "app/campaign/campaign_folder.h"
 #include "app/campaign/campaign_run.h"
 #include "app/campaign/summary.h"
+#include "app/fixed_digits.h"
 #include "app/interrupt_watch.h"
 #include "app/trace_csv.h"
 #include "config/config_reader.h"
@@ -39,10 +38,9 @@ class campaign_progress {
     last_ = now;
     const double seconds = std::chrono::duration<double>(now - began_).count();
     const double rate = seconds > 0 ? static_cast<double>(done_ - first_) / seconds : 0;
-    err_ << "\r" << done_ << " of " << all_ << " runs, " << std::fixed << std::setprecision(1)
-         << rate << " runs/s";
-    if (rate > 0) err_ << ", " << std::setprecision(0) << static_cast<double>(all_ - done_) / rate << " s left";
-    err_ << std::defaultfloat << "      " << std::flush;
+    err_ << "\r" << done_ << " of " << all_ << " runs, " << fixed_digits(rate, 1) << " runs/s";
+    if (rate > 0) err_ << ", " << fixed_digits(static_cast<double>(all_ - done_) / rate, 0) << " s left";
+    err_ << "      " << std::flush;
   }
   void clear() {
     if (shown_) err_ << "\r" << std::string(60, ' ') << "\r" << std::flush;

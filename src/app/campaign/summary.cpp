@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
-#include <iomanip>
 #include <ostream>
 #include <random>
-#include <sstream>
 
 #include "app/campaign/csv_fields.h"
+#include "app/fixed_digits.h"
 #include "observer/confidence.h"
 #include "observer/loss_prediction.h"
 #include "vehicle/auv.h"
@@ -162,14 +161,9 @@ std::string survival_csv(const std::vector<summary_row>& rows) {
 
 namespace {
 
-std::string fixed(double v, int digits) {
-  std::ostringstream s;
-  s << std::fixed << std::setprecision(digits) << v;
-  return s.str();
-}
-
 std::string with_interval(double v, const proportion_interval& i) {
-  return fixed(v, 3) + " [" + fixed(i.lower, 3) + ", " + fixed(i.upper, 3) + "]";
+  return fixed_digits(v, 3) + " [" + fixed_digits(i.lower, 3) + ", " + fixed_digits(i.upper, 3) +
+         "]";
 }
 
 }  // namespace
@@ -183,15 +177,15 @@ void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows
         << "  reached every waypoint   "
         << with_interval(static_cast<double>(s.reached_every_waypoint) / s.runs,
                          s.reached_interval)
-        << "\n  estimate went empty      " << fixed(static_cast<double>(s.went_empty) / s.runs, 3)
-        << "\n  true state in the box    " << fixed(s.containment, 4) << " of estimating steps"
-        << " (per run: min " << fixed(s.containment_min, 4) << ", 5 % "
-        << fixed(s.containment_p5, 4) << ", median " << fixed(s.containment_median, 4) << ")"
-        << "\n  not lost by step " << s.last_step << ":  measured " << fixed(s.kept_measured, 3)
-        << " (Kaplan-Meier), bk " << fixed(s.bk_at_last, 3) << ", predicted "
-        << fixed(s.kept_predicted, 3);
-    if (s.kept_predicted_error > 0) out << " +- " << fixed(s.kept_predicted_error, 3);
-    out << " (outlier probability " << fixed(s.p_outlier, 5) << ")"
+        << "\n  estimate went empty      " << fixed_digits(static_cast<double>(s.went_empty) / s.runs, 3)
+        << "\n  true state in the box    " << fixed_digits(s.containment, 4) << " of estimating steps"
+        << " (per run: min " << fixed_digits(s.containment_min, 4) << ", 5 % "
+        << fixed_digits(s.containment_p5, 4) << ", median " << fixed_digits(s.containment_median, 4) << ")"
+        << "\n  not lost by step " << s.last_step << ":  measured " << fixed_digits(s.kept_measured, 3)
+        << " (Kaplan-Meier), bk " << fixed_digits(s.bk_at_last, 3) << ", predicted "
+        << fixed_digits(s.kept_predicted, 3);
+    if (s.kept_predicted_error > 0) out << " +- " << fixed_digits(s.kept_predicted_error, 3);
+    out << " (outlier probability " << fixed_digits(s.p_outlier, 5) << ")"
         << "\n  no window over q wrong   "
         << with_interval(static_cast<double>(s.without_overflow) / s.runs,
                          s.without_overflow_interval)
