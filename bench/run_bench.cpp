@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "app/experiment.h"
+#include "app/run/experiment.h"
 #include "bench/allocation_counter.h"
 
 using namespace psse;

@@ -207,7 +207,8 @@ def _whole(value, what):
     return int(value)
 
 
-def run(folder, seed=1, max_steps=10000, p_inlier=0.5, overrides=None, threads=1):
+def run(folder, seed=1, max_steps=_psse.default_max_steps, p_inlier=_psse.default_p_inlier,
+        overrides=None, threads=1):
     """Run the experiment of `folder` once, as ``psse run --no-draw --seed SEED`` does,
     nothing saved.
 
@@ -219,10 +220,7 @@ def run(folder, seed=1, max_steps=10000, p_inlier=0.5, overrides=None, threads=1
     FileNotFoundError for a missing folder, TypeError or ValueError for bad arguments,
     KeyboardInterrupt when Ctrl-C stopped the run.
     """
-    seed = _whole(seed, "seed")
-    if not 0 <= seed < 2**32:
-        raise ValueError("seed: from 0 to 4294967295")
-    fields = _psse._run(_folder(folder), seed, _whole(max_steps, "max_steps"),
+    fields = _psse._run(_folder(folder), _whole(seed, "seed"), _whole(max_steps, "max_steps"),
                         _number(p_inlier, "p_inlier"), _overrides(overrides),
                         _whole(threads, "threads"))
     _warn(fields["warnings"])
@@ -231,10 +229,10 @@ def run(folder, seed=1, max_steps=10000, p_inlier=0.5, overrides=None, threads=1
 
 def _seeds(seeds):
     if isinstance(seeds, str):
-        return [seeds]
-    if isinstance(seeds, int) and not isinstance(seeds, bool):
-        return [str(seeds)]
-    return [str(_whole(s, "seeds")) for s in seeds]
+        return seeds
+    if isinstance(seeds, (int, np.integer)) and not isinstance(seeds, bool):
+        return [int(seeds)]
+    return [_whole(s, "seeds") for s in seeds]
 
 
 def _settings(settings):
@@ -251,12 +249,11 @@ def _settings(settings):
 
 
 def _shard(shard):
-    if shard is None:
-        return "1/1"
-    if isinstance(shard, str):
+    if shard is None or isinstance(shard, str):
         return shard
-    index, count = shard
-    return f"{_whole(index, 'shard')}/{_whole(count, 'shard')}"
+    if not isinstance(shard, (tuple, list)):
+        raise TypeError(f"shard: \"I/N\" or (I, N), not {type(shard).__name__}")
+    return tuple(shard)
 
 
 def _read_summary(path):
@@ -281,8 +278,8 @@ def _field(name, text):
         return float(text)
 
 
-def campaign(dirs, seeds, settings=None, p_inlier=(0.5,), out=None, jobs=0, shard=None,
-             traces=False, max_steps=10000):
+def campaign(dirs, seeds, settings=None, p_inlier=(_psse.default_p_inlier,), out=None, jobs=0,
+             shard=None, traces=False, max_steps=_psse.default_max_steps):
     """Run a campaign as ``psse campaign`` does and return the rows of its summary.csv.
 
     dirs       a folder or a list of folders (--dir).

@@ -125,7 +125,7 @@ std::string read_regular_file(const std::filesystem::path& path, const std::stri
 }  // namespace
 
 config_error::config_error(const std::string& file, int line, const std::string& message)
-    : std::runtime_error(located(file, line, message)), file_(file), line_(line) {}
+    : failure(failure_kind::bad_input, located(file, line, message), file), line_(line) {}
 
 config_reader::config_reader(const std::filesystem::path& path)
     : file_name_(path.lexically_normal().string()) {

@@ -15,18 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "config/failure.h"
+
 namespace psse {
 
 // A configuration file that cannot be used, with the file and line to fix.
-class config_error : public std::runtime_error {
+class config_error : public failure {
  public:
   config_error(const std::string& file, int line, const std::string& message);
-  const std::string& file() const { return file_; }
+  const std::string& file() const { return path(); }
   // 0 when the fault is not on a line (a file that cannot be opened).
   int line() const { return line_; }
 
  private:
-  std::string file_;
   int line_;
 };
 

@@ -1,26 +1,17 @@
 #include "observer/observer.h"
 
-#include <charconv>
 #include <numeric>
 #include <string>
 
 #include "config/config_reader.h"
+#include "config/number_text.h"
 #include "estimation/basin_reader.h"
+#include "observer/setting_rules.h"
 #include "vehicle/run_state.h"
 
 namespace psse {
 
 namespace {
-
-// As the user wrote it: 20, 0.5, 1e-05.
-std::string format_setting(double value) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, ec == std::errc() ? end : buffer);
-}
-
-constexpr int max_window = 10000;
-constexpr int max_budget = 1000000;
 
 void read_settings(config_reader& in, observer& o, config_warnings& warnings) {
   o.m = in.read_int("m", 0, max_window);
@@ -37,8 +28,7 @@ void read_settings(config_reader& in, observer& o, config_warnings& warnings) {
   o.budget_tracking = in.read_int("budget_tracking", -max_budget, max_budget);
   o.omega_sonar = in.read_double("omega_sonar");
   o.p2 = in.read_double("p2");
-  // The backward model step divides by 1 - dt p2, dt being every run's step.
-  if (1 - run_dt * o.p2 == 0) in.fail("p2 = 100 makes the backward motion model divide by zero");
+  if (divides_backward_model_by_zero(run_dt, o.p2)) in.fail("p2 = 100 makes the backward motion model divide by zero");
   o.p3 = in.read_double("p3");
   o.p4 = in.read_double("p4");
   o.x_min = in.read_double("x_min");
@@ -65,7 +55,7 @@ observer::observer(const std::filesystem::path& folder, std::vector<std::string>
                    const std::vector<setting_override>& overrides) {
   config_reader in(folder / observer_file);
   for (const setting_override& o : overrides) {
-    in.override_value(o.name, o.value, "--set " + o.name + "=" + format_setting(o.value));
+    in.override_value(o.name, o.value, "--set " + o.name + "=" + round_trip(o.value));
   }
   read_settings(in, *this, warnings);
   read_basin(in, map);

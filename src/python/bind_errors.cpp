@@ -1,9 +1,11 @@
-// Configuration errors become psse.ConfigError (a ValueError) carrying the
-// file and the line; malformed campaign options become ValueError.
+// Each kind of failure becomes one Python exception: a configuration error
+// psse.ConfigError (a ValueError) carrying the file and the line, other bad
+// input ValueError, a system failure OSError with its file, an interrupted
+// run KeyboardInterrupt.
 #include <pybind11/pybind11.h>
 
-#include "app/campaign/grid.h"
 #include "config/config_reader.h"
+#include "config/failure.h"
 #include "python/bindings.h"
 
 namespace py = pybind11;
@@ -25,8 +27,22 @@ void bind_errors(py::module_& m) {
       error.attr("file") = py::str(e.file());
       error.attr("line") = e.line();
       PyErr_SetObject(config_exception.ptr(), error.ptr());
-    } catch (const grid_error& e) {
-      PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const failure& e) {
+      switch (e.kind()) {
+        case failure_kind::bad_input:
+          PyErr_SetString(PyExc_ValueError, e.what());
+          break;
+        case failure_kind::system: {
+          const py::object error =
+              py::reinterpret_borrow<py::object>(PyExc_OSError)(py::str(e.what()));
+          if (!e.path().empty()) error.attr("filename") = py::str(e.path());
+          PyErr_SetObject(PyExc_OSError, error.ptr());
+          break;
+        }
+        case failure_kind::interrupted:
+          PyErr_SetString(PyExc_KeyboardInterrupt, e.what());
+          break;
+      }
     }
   });
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/trace_csv.h"
+#include "app/run/trace_csv.h"
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "interval/relaxed_intersection.h"

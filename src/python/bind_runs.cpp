@@ -6,6 +6,8 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -13,8 +15,7 @@
 
 #include "app/campaign/campaign_run.h"
 #include "app/campaign/campaign_runner.h"
-#include "app/interrupt_watch.h"
-#include "app/trace_csv.h"
+#include "config/failure.h"
 #include "observer/observer.h"
 #include "python/bindings.h"
 #include "python/python_run.h"
@@ -35,11 +36,21 @@ py::array_t<T> to_numpy(std::vector<T>&& values) {
   return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), release);
 }
 
-// "name=value" through the campaign's own parser, which knows the names
-// and which of them are whole numbers.
-setting_override checked_override(const std::string& name, double value) {
-  const setting_axis axis = parse_setting(name + "=" + round_trip(value));
-  return {axis.name, axis.values.front()};
+// A Python int of any size as the request's wide count: beyond the range
+// it saturates, so that the request's check says what is allowed.
+long long wide(const py::int_& value) {
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (overflow > 0) return std::numeric_limits<long long>::max();
+  if (overflow < 0) return std::numeric_limits<long long>::min();
+  return v;
+}
+
+// An option_error said with the Python function's own names.
+[[noreturn]] void raise_spelled(const option_error& e,
+                                const std::map<std::string, std::string>& renamed) {
+  const auto found = renamed.find(e.option());
+  throw py::value_error(e.spelled(found == renamed.end() ? e.option() : found->second));
 }
 
 // Ctrl-C stopped the C++ code (which held it back while it ran).
@@ -81,40 +92,45 @@ py::dict trace_dict(trace_columns_data&& trace) {
   return columns;
 }
 
-py::dict run_binding(const std::filesystem::path& folder, std::uint32_t seed, int max_steps,
-                     double p_inlier, const std::vector<std::pair<std::string, double>>& overrides,
-                     int threads) {
-  if (max_steps < 1) throw py::value_error("max_steps: must be at least 1");
-  if (threads < 1) throw py::value_error("threads: must be at least 1");
-  if (!(p_inlier >= 0 && p_inlier <= 1)) throw py::value_error("p_inlier: must be from 0 to 1");
-  python_run_request request{folder, seed, max_steps, p_inlier, {}, threads, {}};
-  for (const auto& [name, value] : overrides) {
-    request.overrides.push_back(checked_override(name, value));
-  }
+py::dict run_binding(const std::filesystem::path& folder, const py::int_& seed,
+                     const py::int_& max_steps, double p_inlier,
+                     const std::vector<std::pair<std::string, double>>& overrides,
+                     const py::int_& threads) {
+  run_request request;
+  request.dir = folder;
+  request.seed = wide(seed);
+  request.max_steps = wide(max_steps);
+  request.p_inlier = p_inlier;
+  request.threads = wide(threads);
+  for (const auto& [name, value] : overrides) request.overrides.push_back({name, value});
   python_signals handlers;
-  request.stop = [&] { return handlers.raised(); };
   python_run_report report;
-  {
+  try {
     py::gil_scoped_release unlocked;
-    report = run_folder(request);
+    report = run_folder(request, [&] { return handlers.raised(); });
+  } catch (const option_error& e) {
+    raise_spelled(e, {{"dir", "folder"}});
+  } catch (const failure& e) {
+    if (e.kind() != failure_kind::interrupted) throw;
+    if (handlers.seen()) throw py::error_already_set();
+    raise_keyboard_interrupt();
   }
-  if (handlers.seen()) throw py::error_already_set();
-  if (report.reason == run_end::cancelled) raise_keyboard_interrupt();
+  const start_report& start = report.start;
   py::dict result;
   result["trace"] = trace_dict(std::move(report.trace));
-  result["steps"] = report.steps;
-  result["reason"] = describe(report.reason);
-  result["ended"] = short_name(report.reason);
-  result["t"] = report.tally.t;
-  result["waypoints_reached"] = report.waypoints_reached;
-  result["waypoints"] = report.waypoints;
-  result["entries_done"] = report.entries_done;
-  result["entries"] = report.entries;
-  result["estimating_steps"] = report.tally.estimating_steps;
-  result["steps_holding_truth"] = report.tally.steps_holding_truth;
-  result["boxes"] = report.tally.boxes;
-  result["log"] = py::bytes(report.log).attr("decode")("latin-1");
-  result["unbounded_range"] = report.unbounded_range;
+  result["steps"] = start.run.k;
+  result["reason"] = describe(start.run.reason);
+  result["ended"] = short_name(start.run.reason);
+  result["t"] = start.tally.t;
+  result["waypoints_reached"] = start.waypoints_reached;
+  result["waypoints"] = start.waypoints;
+  result["entries_done"] = start.entries_done;
+  result["entries"] = start.entries;
+  result["estimating_steps"] = start.tally.estimating_steps;
+  result["steps_holding_truth"] = start.tally.steps_holding_truth;
+  result["boxes"] = start.tally.boxes;
+  result["log"] = py::bytes(start.run.log).attr("decode")("latin-1");
+  result["unbounded_range"] = start.run.unbounded_range;
   result["warnings"] = report.warnings;
   return result;
 }
@@ -151,60 +167,79 @@ py::dict configuration_binding(const std::filesystem::path& folder) {
   return c;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& p : parts) text += (text.empty() ? "" : ",") + p;
-  return text;
+// The names psse.campaign gives the request's options.
+const std::map<std::string, std::string> campaign_names = {{"dir", "dirs"},
+                                                           {"overrides", "settings"}};
+
+std::vector<std::uint32_t> seeds_of(const py::object& seeds) {
+  if (py::isinstance<py::str>(seeds)) return parse_seeds(seeds.cast<std::string>());
+  std::vector<long long> given;
+  for (const py::handle s : seeds) given.push_back(wide(s.cast<py::int_>()));
+  return checked_seeds(given);
 }
 
-// The options as `psse campaign` would read them from its command line, so
-// that the same checks apply; the configuration's warnings.
-std::vector<std::string> campaign_binding(
-    const std::vector<std::filesystem::path>& dirs, const std::vector<std::string>& seeds,
+shard shard_of(const py::object& part) {
+  if (part.is_none()) return {};
+  if (py::isinstance<py::str>(part)) return parse_shard(part.cast<std::string>());
+  const py::tuple t = py::tuple(part);
+  if (t.size() != 2 || !py::isinstance<py::int_>(t[0]) || !py::isinstance<py::int_>(t[1])) {
+    return parse_shard(py::str(part).cast<std::string>());
+  }
+  return checked_shard(wide(t[0].cast<py::int_>()), wide(t[1].cast<py::int_>()));
+}
+
+campaign_options campaign_request(
+    const std::vector<std::filesystem::path>& dirs, const py::object& seeds,
     const std::vector<std::pair<std::string, std::vector<double>>>& settings,
-    const std::vector<double>& p_inliers, const std::filesystem::path& out, int jobs,
-    const std::string& part, bool traces, int max_steps) {
-  if (dirs.empty()) throw py::value_error("dirs: at least one folder is needed");
-  if (jobs < 0) throw py::value_error("jobs: must be 0 (one per core) or more");
-  if (max_steps < 1) throw py::value_error("max_steps: must be at least 1");
+    const std::vector<double>& p_inliers, const std::filesystem::path& out, const py::int_& jobs,
+    const py::object& part, bool traces, const py::int_& max_steps) {
   campaign_options o;
   o.grid.folders = dirs;
-  o.grid.seeds = parse_seeds(joined(seeds));
+  o.grid.seeds = seeds_of(seeds);
   for (const auto& [name, values] : settings) {
-    std::vector<std::string> texts;
-    for (double v : values) texts.push_back(round_trip(v));
-    setting_axis axis = parse_setting(name + "=" + joined(texts));
     for (const setting_axis& earlier : o.grid.settings) {
-      if (earlier.name == axis.name) throw py::value_error("settings: " + name + " is set twice");
+      if (earlier.name == name) throw option_error("overrides", name + " is set twice");
     }
-    o.grid.settings.push_back(std::move(axis));
+    o.grid.settings.push_back({name, values});
   }
-  std::vector<std::string> p_texts;
-  for (double p : p_inliers) p_texts.push_back(round_trip(p));
-  o.grid.p_inliers = parse_p_inliers(joined(p_texts));
-  o.part = parse_shard(part);
+  o.grid.p_inliers = p_inliers;
+  o.grid.base.max_steps = wide(max_steps);
+  o.part = shard_of(part);
   o.out = out;
-  o.jobs = jobs;
+  o.jobs = wide(jobs);
   o.traces = traces;
-  o.max_steps = max_steps;
-  // A bad file is a ConfigError with its file and line, before any run.
-  std::vector<std::string> warnings = check_grid(o.grid);
+  return o;
+}
 
-  std::ostringstream table, messages;
-  int status = 0;
-  {
+// The configuration's warnings and those the runs found, each once.
+std::vector<std::string> campaign_binding(
+    const std::vector<std::filesystem::path>& dirs, const py::object& seeds,
+    const std::vector<std::pair<std::string, std::vector<double>>>& settings,
+    const std::vector<double>& p_inliers, const std::filesystem::path& out, const py::int_& jobs,
+    const py::object& part, bool traces, const py::int_& max_steps) {
+  std::vector<std::string> warnings;
+  try {
+    campaign_options o =
+        campaign_request(dirs, seeds, settings, p_inliers, out, jobs, part, traces, max_steps);
+    o.warning = [&](const std::string& w) { warnings.push_back(w); };
+    check_campaign_options(o);
+    std::ostringstream table, progress;
     py::gil_scoped_release unlocked;
-    status = run_campaign(o, table, messages);
+    run_campaign(o, table, progress);
+  } catch (const option_error& e) {
+    raise_spelled(e, campaign_names);
+  } catch (const failure& e) {
+    if (e.kind() == failure_kind::interrupted) raise_keyboard_interrupt(e.what());
+    throw;
   }
-  if (status == interrupted_exit_status) raise_keyboard_interrupt(messages.str());
-  if (status == 2) throw py::value_error(messages.str());
-  if (status != 0) throw std::runtime_error(messages.str());
   return warnings;
 }
 
 }  // namespace
 
 void bind_runs(py::module_& m) {
+  m.attr("default_max_steps") = default_max_steps;
+  m.attr("default_p_inlier") = run_p_inlier;
   m.def("_run", &run_binding, py::arg("folder"), py::arg("seed"), py::arg("max_steps"),
         py::arg("p_inlier"), py::arg("overrides"), py::arg("threads"));
   m.def("_read_configuration", &configuration_binding, py::arg("folder"));

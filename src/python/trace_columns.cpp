@@ -3,7 +3,7 @@
 #include <limits>
 #include <sstream>
 
-#include "app/trace_csv.h"
+#include "app/run/trace_csv.h"
 
 namespace psse {
 

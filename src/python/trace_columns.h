@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_simulation.h"
+#include "app/run/run_simulation.h"
 
 namespace psse {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "config/config_reader.h"
-#include "app/experiment.h"
-#include "app/run_context.h"
+#include "app/run/experiment.h"
+#include "app/run/run_context.h"
 #include "fuzz_support.h"
 #include "observer/observer.h"
 #include "vehicle/auv.h"

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/staged_file.h"
-#include "app/trace_csv.h"
+#include "app/files/staged_file.h"
+#include "app/run/trace_csv.h"
 #include "observer/observer.h"
 #include "vehicle/auv.h"
 #include "vehicle/controller.h"
@@ -79,7 +79,7 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
   return bytes;
 }
 
-std::string describe_campaign(const campaign_grid& grid, int max_steps, bool traces,
+std::string describe_campaign(const campaign_grid& grid, bool traces,
                               const shard& part) {
   std::ostringstream d;
   d << description_header << "\n";
@@ -97,7 +97,7 @@ std::string describe_campaign(const campaign_grid& grid, int max_steps, bool tra
   d << "p_inlier";
   for (double p : grid.p_inliers) d << " " << round_trip(p);
   d << "\nseeds " << seed_ranges(grid.seeds) << "\n";
-  d << "max_steps " << max_steps << "\ntraces " << (traces ? "yes" : "no") << "\n";
+  d << "max_steps " << grid.base.max_steps << "\ntraces " << (traces ? "yes" : "no") << "\n";
   d << "shard " << part.index << "/" << part.count << "\n";
   return d.str();
 }
@@ -152,17 +152,27 @@ std::string campaign_folder::save_run(const stored_run& run, const std::string* 
                        format_run_row(run.row) + "\n" + round_trip(run.seconds) + "\n");
 }
 
-std::string campaign_folder::write_results(const std::string& runs_csv,
-                                           const std::string& timing_csv,
-                                           const std::vector<summary_row>& summary) const {
+void campaign_folder::write_results(const std::vector<stored_run>& runs,
+                                    std::size_t seeds_per_group, std::ostream& table) const {
+  std::string runs_csv = std::string(run_row_columns) + "\n";
+  std::string timing_csv = "run,seconds\n";
+  std::vector<run_row> rows;
+  for (const stored_run& r : runs) {
+    runs_csv += format_run_row(r.row) + "\n";
+    timing_csv += std::to_string(r.row.run) + "," + round_trip(r.seconds) + "\n";
+    rows.push_back(r.row);
+  }
+  const std::vector<summary_row> summary = summarize(rows, seeds_per_group);
   const std::pair<const char*, std::string> files[] = {{"runs.csv", runs_csv},
                                                        {"timing.csv", timing_csv},
                                                        {"summary.csv", summary_csv(summary)},
                                                        {"survival.csv", survival_csv(summary)}};
   for (const auto& [name, bytes] : files) {
-    if (std::string why = write_file(name, bytes); !why.empty()) return why;
+    if (std::string why = write_file(name, bytes); !why.empty()) {
+      throw failure(failure_kind::system, why, (path_ / name).string());
+    }
   }
-  return "";
+  print_summary_table(table, summary);
 }
 
 std::string campaign_folder::write_file(const std::string& name, const std::string& bytes) const {

@@ -7,25 +7,28 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "app/campaign/grid.h"
 #include "app/campaign/run_row.h"
 #include "app/campaign/summary.h"
+#include "config/failure.h"
 
 namespace psse {
 
 // A campaign folder that cannot be used, with what to do about it.
-class campaign_error : public std::runtime_error {
+class campaign_error : public failure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit campaign_error(const std::string& message)
+      : failure(failure_kind::bad_input, message) {}
 };
 
 // The text of "campaign.txt": everything that decides the runs' results
 // (the folders and a digest of each configuration file, the grid, the step
 // limit, traces or not, the shard), nothing that does not (--jobs).
-std::string describe_campaign(const campaign_grid& grid, int max_steps, bool traces,
-                              const shard& part);
+std::string describe_campaign(const campaign_grid& grid, bool traces, const shard& part);
 
 struct stored_run {
   run_row row;
@@ -48,10 +51,11 @@ class campaign_folder {
   std::string save_run(const stored_run& run, const std::string* trace) const;
   // A final file, whole, in the folder.
   std::string write_file(const std::string& name, const std::string& bytes) const;
-  // The final files: runs.csv and timing.csv as given, summary.csv and
-  // survival.csv from the summary; why one could not be written, or "".
-  std::string write_results(const std::string& runs_csv, const std::string& timing_csv,
-                            const std::vector<summary_row>& summary) const;
+  // The final files of the runs (in grid order): runs.csv, timing.csv,
+  // summary.csv and survival.csv, then the summary's table. Throws failure
+  // when one cannot be written.
+  void write_results(const std::vector<stored_run>& runs, std::size_t seeds_per_group,
+                     std::ostream& table) const;
 
  private:
   std::filesystem::path path_;

@@ -8,7 +8,7 @@
 
 #include "app/campaign/campaign_folder.h"
 #include "app/campaign/summary.h"
-#include "app/trace_csv.h"
+#include "app/run/trace_csv.h"
 
 namespace psse {
 
@@ -132,47 +132,20 @@ std::vector<stored_run> gather(std::vector<shard_folder>& shards, campaign_shape
 
 }  // namespace
 
-int merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out, std::ostream& table,
-                    std::ostream& err) {
+void merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out,
+                     std::ostream& table) {
+  if (paths.empty()) throw campaign_error("campaign merge: no shard given");
   std::vector<shard_folder> shards;
-  std::vector<stored_run> runs;
+  for (const fs::path& p : paths) shards.push_back(read_shard(p));
   campaign_shape shape;
-  try {
-    for (const fs::path& p : paths) shards.push_back(read_shard(p));
-    if (shards.empty()) throw campaign_error("campaign merge: no shard given");
-    runs = gather(shards, shape);
-  } catch (const std::exception& e) {
-    err << e.what() << "\n";
-    return 2;
-  }
-  const std::string description = shards.front().campaign + "shard 1/1\n";
-  std::string runs_csv = std::string(run_row_columns) + "\n", timing_csv = "run,seconds\n";
-  std::vector<run_row> rows;
-  std::optional<campaign_folder> opened;
-  try {
-    opened.emplace(out, description, false);
-  } catch (const campaign_error& e) {
-    err << e.what() << "\n";
-    return 2;
-  }
-  const campaign_folder& folder = *opened;
-  try {
-    for (const stored_run& r : runs) {
-      if (std::string why = folder.save_run(r, nullptr); !why.empty()) throw campaign_error(why);
-      runs_csv += format_run_row(r.row) + "\n";
-      timing_csv += std::to_string(r.row.run) + "," + round_trip(r.seconds) + "\n";
-      rows.push_back(r.row);
+  const std::vector<stored_run> runs = gather(shards, shape);
+  const campaign_folder folder(out, shards.front().campaign + "shard 1/1\n", false);
+  for (const stored_run& r : runs) {
+    if (std::string why = folder.save_run(r, nullptr); !why.empty()) {
+      throw failure(failure_kind::system, why);
     }
-    const std::vector<summary_row> summary = summarize(rows, shape.seeds);
-    if (std::string why = folder.write_results(runs_csv, timing_csv, summary); !why.empty()) {
-      throw campaign_error(why);
-    }
-    print_summary_table(table, summary);
-  } catch (const campaign_error& e) {
-    err << e.what() << "\n";
-    return 1;
   }
-  return 0;
+  folder.write_results(runs, shape.seeds, table);
 }
 
 }  // namespace psse

@@ -8,9 +8,10 @@
 
 namespace psse {
 
-// Exit status: 0 merged, 2 the folders are not the complete shards of one
-// campaign (the message says which and why), 1 a file cannot be written.
-int merge_campaigns(const std::vector<std::filesystem::path>& shards,
-                    const std::filesystem::path& out, std::ostream& table, std::ostream& err);
+// Throws failure: bad input when the folders are not the complete shards
+// of one campaign (the message says which and why), system when a file
+// cannot be written.
+void merge_campaigns(const std::vector<std::filesystem::path>& shards,
+                     const std::filesystem::path& out, std::ostream& table);
 
 }  // namespace psse

@@ -1,11 +1,11 @@
 #include "app/campaign/campaign_run.h"
 
 #include <algorithm>
-#include <chrono>
 #include <sstream>
 
-#include "app/experiment.h"
-#include "app/trace_csv.h"
+#include "app/run/run.h"
+#include "app/run/trace_csv.h"
+#include "config/failure.h"
 
 namespace psse {
 
@@ -29,41 +29,43 @@ run_row settings_row(const grid_point& point, const std::string& folder, const o
   return row;
 }
 
+void add_once(std::vector<std::string>& to, std::vector<std::string> found) {
+  for (std::string& w : found) {
+    if (std::find(to.begin(), to.end(), w) == to.end()) to.push_back(std::move(w));
+  }
+}
+
 }  // namespace
 
-std::optional<stored_run> run_grid_point(const campaign_grid& grid, const grid_point& point,
-                                         int max_steps, const std::function<bool()>& cancelled,
-                                         std::string* trace) {
-  const std::filesystem::path& folder = grid.folders[point.folder];
-  run_context ctx(false);
-  ctx.rng.state = point.seed;
-  experiment ex(ctx, {folder, folder, false});
-  ex.open();
-  start_options start;
-  start.run.max_steps = max_steps;
-  start.p_inlier = point.p_inlier;
-  start.overrides = point.overrides;
+std::optional<grid_run> run_grid_point(const campaign_grid& grid, const grid_point& point,
+                                       const std::function<bool()>& cancelled,
+                                       std::string* trace) {
+  const run_request request = request_at(grid, point);
+  run_session session(request);
   run_row_builder builder;
   std::ostringstream trace_text;
   if (trace != nullptr) write_trace_header(trace_text);
-  start.run.on_step = [&](const step_record& r) {
+  run_hooks hooks;
+  hooks.step = [&](int start, const step_record& r) {
     builder.add(r);
-    if (trace != nullptr) write_trace_row(trace_text, 1, r);
+    if (trace != nullptr) write_trace_row(trace_text, start, r);
   };
-  start.run.cancelled = cancelled;
-  const auto began = std::chrono::steady_clock::now();
-  const start_result result = ex.start(start);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-  if (result.run.reason == run_end::cancelled) return std::nullopt;
-  stored_run run;
-  run.row = builder.finish(settings_row(point, folder.string(), ctx.obs, ctx.ctrl), result.run,
-                           waypoints_between(ctx.ctrl, 0, ctx.ctrl.current));
-  run.seconds = took.count();
+  hooks.cancelled = cancelled;
+  session.open(hooks);
+  const start_report start = session.start(hooks);
+  if (start.run.reason == run_end::cancelled) return std::nullopt;
+  const run_context& ctx = session.context();
+  grid_run done;
+  done.run.row = builder.finish(settings_row(point, request.dir.string(), ctx.obs, ctx.ctrl),
+                                start.run, start.waypoints_reached, start.tally);
+  done.run.seconds = start.seconds;
+  done.warnings = session.warnings();
   if (trace != nullptr) *trace = trace_text.str();
-  return run;
+  return done;
 }
 
 std::vector<std::string> check_grid(const campaign_grid& grid) {
+  check_grid_values(grid);
   std::vector<std::string> warnings;
   const std::size_t seeds = grid.seeds.size();
   for (std::size_t group = 0; group < grid.groups(); group += grid.p_inliers.size()) {
@@ -74,11 +76,7 @@ std::vector<std::string> check_grid(const campaign_grid& grid) {
     const controller ctrl(folder, found);
     random_generator scratch;
     const auv vehicle(folder, scratch);
-    for (std::string& w : found) {
-      if (std::find(warnings.begin(), warnings.end(), w) == warnings.end()) {
-        warnings.push_back(std::move(w));
-      }
-    }
+    add_once(warnings, std::move(found));
   }
   return warnings;
 }

@@ -1,21 +1,27 @@
-// One run of a campaign: what `psse run --seed N --no-draw` does on the
-// run's folder, with the grid point's settings, gathered into its row.
+// One run of a campaign: the grid point's run request handed to the run
+// function, gathered into its row.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/campaign/campaign_folder.h"
 #include "app/campaign/grid.h"
 
 namespace psse {
 
+struct grid_run {
+  stored_run run;
+  std::vector<std::string> warnings;  // what the run found, such as an open basin
+};
+
 // The run, or nothing when `cancelled` stopped it. With `trace`, its
-// per-step trace in the format of `psse run --trace`. Throws config_error.
-std::optional<stored_run> run_grid_point(const campaign_grid& grid, const grid_point& point,
-                                         int max_steps, const std::function<bool()>& cancelled,
-                                         std::string* trace);
+// per-step trace in the format of `psse run --trace`. Throws failure.
+std::optional<grid_run> run_grid_point(const campaign_grid& grid, const grid_point& point,
+                                       const std::function<bool()>& cancelled,
+                                       std::string* trace);
 
 // Builds what each folder × settings of the grid reads, so that a bad file
 // or a refused setting stops the campaign before any run; the warnings,

@@ -3,6 +3,7 @@
 #include <omp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -11,10 +12,9 @@
 #include "app/campaign/campaign_folder.h"
 #include "app/campaign/campaign_run.h"
 #include "app/campaign/summary.h"
-#include "app/fixed_digits.h"
-#include "app/interrupt_watch.h"
-#include "app/trace_csv.h"
-#include "config/config_reader.h"
+#include "config/number_text.h"
+#include "app/run/interrupt_watch.h"
+#include "config/failure.h"
 
 namespace psse {
 
@@ -66,16 +66,22 @@ std::vector<std::size_t> runs_of(const campaign_grid& grid, const shard& part) {
 struct run_loop_result {
   bool interrupted = false;
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;  // found by the runs, each once
 };
 
+int jobs_for(const campaign_options& o, std::size_t runs) {
+  const long long jobs = o.jobs > 0 ? o.jobs : omp_get_num_procs();
+  return static_cast<int>(std::max<long long>(1, std::min<long long>(jobs, static_cast<long long>(runs))));
+}
+
 // Every run not yet kept, `jobs` at a time; nothing is shared between runs
-// but the stop flag, the error list and the progress line.
+// but the stop flag, the lists of errors and warnings and the progress line.
 run_loop_result run_missing(const campaign_options& o, const campaign_folder& folder,
                             const std::vector<std::size_t>& missing, std::size_t done,
                             std::size_t all, interrupt_watch& interrupt, std::ostream& err) {
   run_loop_result result;
   std::atomic<bool> stop = false;
-  std::mutex shared;  // the interrupt watch and the error list
+  std::mutex shared;  // the interrupt watch and the lists
   campaign_progress progress(err, done, all);
   const auto cancelled = [&] {
     if (stop.load(std::memory_order_relaxed)) return true;
@@ -83,26 +89,32 @@ run_loop_result run_missing(const campaign_options& o, const campaign_folder& fo
     if (lock.owns_lock() && interrupt.interrupted()) stop = true;
     return stop.load(std::memory_order_relaxed);
   };
-  const int jobs = o.jobs > 0 ? o.jobs : omp_get_num_procs();
   const long long n = static_cast<long long>(missing.size());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(jobs)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(jobs_for(o, missing.size()))
   for (long long i = 0; i < n; ++i) {
     if (stop.load(std::memory_order_relaxed)) continue;
     std::string problem;
+    std::vector<std::string> warnings;
     try {
       std::string trace;
       const grid_point point = point_at(o.grid, missing[static_cast<std::size_t>(i)]);
-      const std::optional<stored_run> run =
-          run_grid_point(o.grid, point, o.max_steps, cancelled, o.traces ? &trace : nullptr);
+      std::optional<grid_run> run =
+          run_grid_point(o.grid, point, cancelled, o.traces ? &trace : nullptr);
       if (run) {
-        problem = folder.save_run(*run, o.traces ? &trace : nullptr);
+        problem = folder.save_run(run->run, o.traces ? &trace : nullptr);
         if (problem.empty()) progress.run_done();
+        warnings = std::move(run->warnings);
       }
     } catch (const std::exception& e) {
       problem = e.what();
     }
+    std::lock_guard lock(shared);
+    for (std::string& w : warnings) {
+      if (std::find(result.warnings.begin(), result.warnings.end(), w) == result.warnings.end()) {
+        result.warnings.push_back(std::move(w));
+      }
+    }
     if (!problem.empty()) {
-      std::lock_guard lock(shared);
       result.errors.push_back(problem);
       stop = true;
     }
@@ -112,66 +124,66 @@ run_loop_result run_missing(const campaign_options& o, const campaign_folder& fo
   return result;
 }
 
-// runs.csv, timing.csv and summary.csv from the kept runs; their table.
-int write_final_files(const campaign_options& o, const campaign_folder& folder,
-                      const std::vector<std::size_t>& runs, std::ostream& out, std::ostream& err) {
-  std::vector<run_row> rows;
-  std::string runs_csv = std::string(run_row_columns) + "\n";
-  std::string timing_csv = "run,seconds\n";
+// The kept runs in grid order; failure when one is missing.
+std::vector<stored_run> kept_runs(const campaign_folder& folder,
+                                  const std::vector<std::size_t>& runs) {
+  std::vector<stored_run> kept;
   for (std::size_t i : runs) {
-    const std::optional<stored_run> run = folder.load_run(i + 1);
+    std::optional<stored_run> run = folder.load_run(i + 1);
     if (!run) {
-      err << folder.path().string() << ": run " << i + 1 << " was not kept\n";
-      return 1;
+      throw failure(failure_kind::system,
+                    folder.path().string() + ": run " + std::to_string(i + 1) + " was not kept");
     }
-    runs_csv += format_run_row(run->row) + "\n";
-    timing_csv += std::to_string(i + 1) + "," + round_trip(run->seconds) + "\n";
-    rows.push_back(run->row);
+    kept.push_back(std::move(*run));
   }
-  const std::vector<summary_row> summary = summarize(rows, o.grid.seeds.size());
-  if (std::string why = folder.write_results(runs_csv, timing_csv, summary); !why.empty()) {
-    err << why << "\n";
-    return 1;
-  }
-  print_summary_table(out, summary);
-  return 0;
+  return kept;
+}
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+  return text;
 }
 
 }  // namespace
 
-int run_campaign(const campaign_options& o, std::ostream& out, std::ostream& err) {
+void check_campaign_options(const campaign_options& o) {
+  if (o.grid.folders.empty()) throw option_error("dir", "at least one folder is needed");
+  if (o.grid.seeds.empty()) throw option_error("seeds", "at least one seed is needed");
+  if (o.out.empty()) throw option_error("out", "needed, the folder of the campaign");
+  check_count({"jobs", 0, max_threads()}, o.jobs);
+  check_grid_values(o.grid);
+}
+
+void run_campaign(const campaign_options& o, std::ostream& out, std::ostream& err) {
+  check_campaign_options(o);
   // First, so that the threads of the runs hold Ctrl-C back too.
   interrupt_watch interrupt;
-  try {
-    for (const std::string& w : check_grid(o.grid)) err << w << "\n";
-  } catch (const config_error& e) {
-    err << e.what() << "\n";
-    return 2;
+  std::vector<std::string> warned = check_grid(o.grid);
+  if (o.warning) {
+    for (const std::string& w : warned) o.warning(w);
   }
-  std::optional<campaign_folder> folder;
-  try {
-    folder.emplace(o.out, describe_campaign(o.grid, o.max_steps, o.traces, o.part), o.traces);
-  } catch (const campaign_error& e) {
-    err << e.what() << "\n";
-    return 2;
-  }
+  const campaign_folder folder(o.out, describe_campaign(o.grid, o.traces, o.part), o.traces);
   const std::vector<std::size_t> runs = runs_of(o.grid, o.part);
   std::vector<std::size_t> missing;
   for (std::size_t i : runs) {
-    if (!folder->load_run(i + 1)) missing.push_back(i);
+    if (!folder.load_run(i + 1)) missing.push_back(i);
   }
   const run_loop_result loop =
-      run_missing(o, *folder, missing, runs.size() - missing.size(), runs.size(), interrupt, err);
-  for (const std::string& e : loop.errors) err << e << "\n";
-  if (!loop.errors.empty()) return 1;
+      run_missing(o, folder, missing, runs.size() - missing.size(), runs.size(), interrupt, err);
+  for (const std::string& w : loop.warnings) {
+    if (o.warning && std::find(warned.begin(), warned.end(), w) == warned.end()) o.warning(w);
+  }
+  if (!loop.errors.empty()) throw failure(failure_kind::system, joined_lines(loop.errors));
   if (loop.interrupted) {
     std::size_t kept = 0;
-    for (std::size_t i : runs) kept += folder->load_run(i + 1).has_value();
-    err << "Stopped by Ctrl-C: " << kept << " of " << runs.size() << " runs are kept in "
-        << o.out.string() << "; the same command carries on from there.\n";
-    return interrupted_exit_status;
+    for (std::size_t i : runs) kept += folder.load_run(i + 1).has_value();
+    throw failure(failure_kind::interrupted,
+                  "Stopped by Ctrl-C: " + std::to_string(kept) + " of " +
+                      std::to_string(runs.size()) + " runs are kept in " + o.out.string() +
+                      "; the same command carries on from there.");
   }
-  return write_final_files(o, *folder, runs, out, err);
+  folder.write_results(kept_runs(folder, runs), o.grid.seeds.size(), out);
 }
 
 }  // namespace psse

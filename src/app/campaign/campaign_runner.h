@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <string>
 
 #include "app/campaign/grid.h"
 
@@ -13,14 +15,20 @@ namespace psse {
 struct campaign_options {
   campaign_grid grid;
   std::filesystem::path out;
-  int jobs = 0;  // runs at a time; 0: one per core
+  long long jobs = 0;  // runs at a time; 0: one per core; more than the runs: the runs
   shard part;
   bool traces = false;
-  int max_steps = 10000;
+  // Each warning once per campaign: the configuration's, and what runs found.
+  std::function<void(const std::string&)> warning;
 };
 
-// Exit status: 0 done, 2 configuration or campaign-folder error, 1 any other
-// failure, 130 stopped by Ctrl-C (what finished is kept).
-int run_campaign(const campaign_options& options, std::ostream& out, std::ostream& err);
+// Throws option_error for a value that is not allowed, failure for a grid
+// too large.
+void check_campaign_options(const campaign_options& options);
+
+// The table on `out`, progress on `err` (a terminal only). Throws failure:
+// bad input (options, a configuration, a folder holding another campaign),
+// system (a run or a file that failed), interrupted (what finished is kept).
+void run_campaign(const campaign_options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace psse

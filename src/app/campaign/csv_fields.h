@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/trace_csv.h"
+#include "app/run/trace_csv.h"
 
 namespace psse {
 

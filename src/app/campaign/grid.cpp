@@ -4,7 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
+
+#include "config/failure.h"
+#include "config/number_text.h"
+#include "observer/setting_rules.h"
 
 namespace psse {
 
@@ -21,7 +26,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
   }
 }
 
-// The whole text as a number, or false: no sign but "-", no blank, no tail.
+// The whole text as a finite number, or false: no sign but "-", no blank,
+// no tail.
 bool whole_double(const std::string& text, double& value) {
   const char* end = text.data() + text.size();
   const auto [stop, ec] = std::from_chars(text.data(), end, value);
@@ -35,22 +41,45 @@ bool whole_integer(const std::string& text, Int& value) {
   return ec == std::errc() && stop == end;
 }
 
-bool is_whole_setting(const std::string& name) {
-  return name == "m" || name == "q" || name == "budget_startup" || name == "budget_tracking";
-}
-
-// Far beyond any campaign; a typo such as 1-10000000 stops here, not in
-// hours of runs.
-constexpr std::size_t max_seeds = 1000000;
-
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
+// a × b, or nothing past max_runs.
+std::optional<std::size_t> bounded_product(std::size_t a, std::size_t b) {
+  if (b != 0 && a > max_runs / b) return std::nullopt;
+  return a * b;
+}
+
+constexpr const char* shard_expected = "expected I/N with 1 <= I <= N, such as 2/4, found ";
+
 }  // namespace
+
+run_request campaign_grid::shared_request() {
+  run_request r;
+  r.save_results = false;
+  r.draw = false;
+  return r;
+}
 
 std::size_t campaign_grid::size() const {
   std::size_t n = folders.size() * p_inliers.size() * seeds.size();
   for (const setting_axis& axis : settings) n *= axis.values.size();
   return n;
+}
+
+void check_grid_values(const campaign_grid& grid) {
+  check_run_request(grid.base);
+  for (double p : grid.p_inliers) check_p_inlier(p);
+  std::optional<std::size_t> n = bounded_product(grid.folders.size(), grid.p_inliers.size());
+  if (n) n = bounded_product(*n, grid.seeds.size());
+  for (const setting_axis& axis : grid.settings) {
+    for (double v : axis.values) check_overrides({{axis.name, v}});
+    if (n) n = bounded_product(*n, axis.values.size());
+  }
+  if (!n) {
+    throw failure(failure_kind::bad_input, "the grid (folders × settings × p_inlier values × "
+                                           "seeds) has more than " +
+                                               std::to_string(max_runs) + " runs");
+  }
 }
 
 grid_point point_at(const campaign_grid& grid, std::size_t index) {
@@ -72,10 +101,18 @@ grid_point point_at(const campaign_grid& grid, std::size_t index) {
   return point;
 }
 
+run_request request_at(const campaign_grid& grid, const grid_point& point) {
+  run_request r = grid.base;
+  r.dir = grid.folders[point.folder];
+  r.seed = point.seed;
+  r.p_inlier = point.p_inlier;
+  r.overrides = point.overrides;
+  return r;
+}
+
 std::vector<std::uint32_t> parse_seeds(const std::string& text) {
   const std::string expected =
-      "--seeds: expected seeds from 0 to 4294967295 such as 1-1000 or 1,5,10-12, found " +
-      in_quotes(text);
+      "expected seeds from 0 to 4294967295 such as 1-1000 or 1,5,10-12, found " + in_quotes(text);
   std::vector<std::uint32_t> seeds;
   std::set<std::uint32_t> seen;
   for (const std::string& part : split(text, ',')) {
@@ -83,15 +120,15 @@ std::vector<std::uint32_t> parse_seeds(const std::string& text) {
     std::uint32_t first = 0, last = 0;
     if (ends.size() > 2 || !whole_integer(ends.front(), first) ||
         !whole_integer(ends.back(), last)) {
-      throw grid_error(expected);
+      throw option_error("seeds", expected);
     }
-    if (first > last) throw grid_error("--seeds: the range " + part + " runs backwards");
+    if (first > last) throw option_error("seeds", "the range " + part + " runs backwards");
     if (last - first >= max_seeds - seeds.size()) {
-      throw grid_error("--seeds: at most " + std::to_string(max_seeds) + " seeds");
+      throw option_error("seeds", "at most " + std::to_string(max_seeds) + " seeds");
     }
     for (std::uint64_t s = first; s <= last; ++s) {
       if (!seen.insert(static_cast<std::uint32_t>(s)).second) {
-        throw grid_error("--seeds: seed " + std::to_string(s) + " is given twice");
+        throw option_error("seeds", "seed " + std::to_string(s) + " is given twice");
       }
       seeds.push_back(static_cast<std::uint32_t>(s));
     }
@@ -99,36 +136,42 @@ std::vector<std::uint32_t> parse_seeds(const std::string& text) {
   return seeds;
 }
 
+std::vector<std::uint32_t> checked_seeds(const std::vector<long long>& given) {
+  if (given.empty()) throw option_error("seeds", "at least one seed is needed");
+  if (given.size() > max_seeds) {
+    throw option_error("seeds", "at most " + std::to_string(max_seeds) + " seeds");
+  }
+  std::vector<std::uint32_t> seeds;
+  std::set<long long> seen;
+  for (long long s : given) {
+    if (s < seed_rule.min || s > seed_rule.max) {
+      throw option_error("seeds", "expected seeds from 0 to 4294967295, found " +
+                                      std::to_string(s));
+    }
+    if (!seen.insert(s).second) {
+      throw option_error("seeds", "seed " + std::to_string(s) + " is given twice");
+    }
+    seeds.push_back(static_cast<std::uint32_t>(s));
+  }
+  return seeds;
+}
+
 setting_axis parse_setting(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos) {
-    throw grid_error("--set: expected NAME=V1,V2,... such as m=20,30, found " + in_quotes(text));
+    throw option_error("overrides",
+                       "expected NAME=V1,V2,... such as m=20,30, found " + in_quotes(text));
   }
   setting_axis axis{text.substr(0, equals), {}};
-  const auto* known = std::find(std::begin(setting_names), std::end(setting_names), axis.name);
-  if (known == std::end(setting_names)) {
-    std::string names;
-    for (const char* n : setting_names) names += std::string(names.empty() ? "" : ", ") + n;
-    throw grid_error("--set: " + in_quotes(axis.name) + " is no setting of observer.txt that a "
-                     "campaign varies (" + names + ")");
-  }
+  if (find_setting(axis.name) == nullptr) check_overrides({{axis.name, 0}});
   for (const std::string& v : split(text.substr(equals + 1), ',')) {
     double value = 0;
-    long long whole = 0;
-    const bool ok = is_whole_setting(axis.name) ? whole_integer(v, whole) : whole_double(v, value);
-    if (!ok) {
-      throw grid_error("--set " + axis.name + ": expected " +
-                       (is_whole_setting(axis.name) ? "whole numbers" : "numbers") +
-                       " separated by commas, found " + in_quotes(v));
-    }
-    if (is_whole_setting(axis.name)) {
-      if (whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max()) {
-        throw grid_error("--set " + axis.name + ": " + v + " is out of range");
-      }
-      value = static_cast<double>(whole);
+    if (!whole_double(v, value)) {
+      throw option_error("overrides", axis.name + " takes numbers separated by commas, found " +
+                                          in_quotes(v));
     }
     if (std::find(axis.values.begin(), axis.values.end(), value) != axis.values.end()) {
-      throw grid_error("--set " + axis.name + ": " + v + " is given twice");
+      throw option_error("overrides", axis.name + " = " + v + " is given twice");
     }
     axis.values.push_back(value);
   }
@@ -139,12 +182,13 @@ std::vector<double> parse_p_inliers(const std::string& text) {
   std::vector<double> values;
   for (const std::string& v : split(text, ',')) {
     double p = 0;
-    if (!whole_double(v, p) || p < 0 || p > 1) {
-      throw grid_error("--p-inlier: expected probabilities from 0 to 1 separated by commas, found " +
-                       in_quotes(v));
+    if (!whole_double(v, p)) {
+      throw option_error("p_inlier", "expected numbers from 0 to 1 separated by commas, found " +
+                                         in_quotes(v));
     }
+    check_p_inlier(p);
     if (std::find(values.begin(), values.end(), p) != values.end()) {
-      throw grid_error("--p-inlier: " + v + " is given twice");
+      throw option_error("p_inlier", v + " is given twice");
     }
     values.push_back(p);
   }
@@ -156,9 +200,17 @@ shard parse_shard(const std::string& text) {
   shard s;
   if (parts.size() != 2 || !whole_integer(parts[0], s.index) || !whole_integer(parts[1], s.count) ||
       s.count == 0 || s.index == 0 || s.index > s.count) {
-    throw grid_error("--shard: expected I/N with 1 <= I <= N, such as 2/4, found " + in_quotes(text));
+    throw option_error("shard", shard_expected + in_quotes(text));
   }
   return s;
+}
+
+shard checked_shard(long long index, long long count) {
+  if (count < 1 || index < 1 || index > count) {
+    throw option_error("shard", shard_expected + in_quotes(std::to_string(index) + "/" +
+                                                           std::to_string(count)));
+  }
+  return {static_cast<std::size_t>(index), static_cast<std::size_t>(count)};
 }
 
 }  // namespace psse

@@ -1,24 +1,19 @@
 // A campaign's grid: every folder × every combination of the observer
 // settings it varies × every probability of a genuine reading × every seed,
-// in that order, the seed varying fastest.
+// in that order, the seed varying fastest. The grid is a list of run
+// requests: the one every run shares, with the axes' values put in.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/run/run_request.h"
 #include "observer/observer.h"
 
 namespace psse {
-
-// A malformed grid option; the message names the option and what it expects.
-class grid_error : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
 
 // One value of "observer.txt" a campaign varies, by its name.
 struct setting_axis {
@@ -26,39 +21,56 @@ struct setting_axis {
   std::vector<double> values;
 };
 
-// The names --set takes; the first four are whole numbers.
-inline constexpr const char* setting_names[] = {"m",  "q",  "budget_startup", "budget_tracking",
-                                                "p2", "p3", "p4"};
+// Far beyond any campaign; a typo such as 1-10000000 stops here, not in
+// hours of runs.
+inline constexpr std::size_t max_seeds = 1000000;
+inline constexpr std::size_t max_runs = 100000000;
 
 struct campaign_grid {
   std::vector<std::filesystem::path> folders;
   std::vector<setting_axis> settings;  // in the order given, the first varying slowest
-  std::vector<double> p_inliers{0.5};
+  std::vector<double> p_inliers{run_p_inlier};
   std::vector<std::uint32_t> seeds;
+  // What every run shares: the step limit; nothing drawn nor saved.
+  run_request base = shared_request();
 
-  // Runs in all; 0 for an empty axis.
+  // Runs in all; 0 for an empty axis. Only for a checked grid.
   std::size_t size() const;
   // Combinations of folder, settings and p_inlier: the summary's rows.
   std::size_t groups() const { return seeds.empty() ? 0 : size() / seeds.size(); }
+
+  static run_request shared_request();
 };
+
+// Throws option_error for a value of an axis that a run would refuse, and
+// failure for a grid of more than max_runs runs (its size computed without
+// overflow).
+void check_grid_values(const campaign_grid& grid);
 
 struct grid_point {
   std::size_t index = 0;
   std::size_t group = 0;   // index / the number of seeds
   std::size_t folder = 0;  // into grid.folders
   std::vector<setting_override> overrides;
-  double p_inlier = 0.5;
+  double p_inlier = run_p_inlier;
   std::uint32_t seed = 1;
 };
 
 grid_point point_at(const campaign_grid& grid, std::size_t index);
+// The run of the grid at this point.
+run_request request_at(const campaign_grid& grid, const grid_point& point);
 
-// "1-1000", "7", "1,5,10-12": distinct seeds in the order written.
+// The command line's texts, each an option_error naming the option when
+// malformed. "1-1000", "7", "1,5,10-12": distinct seeds in the order
+// written.
 std::vector<std::uint32_t> parse_seeds(const std::string& text);
 // "m=20,30,50".
 setting_axis parse_setting(const std::string& text);
-// "0.5" or "0.5,0.6": probabilities.
+// "0.5" or "0.5,0.6".
 std::vector<double> parse_p_inliers(const std::string& text);
+
+// Typed values, as the Python module gives them, with the same checks.
+std::vector<std::uint32_t> checked_seeds(const std::vector<long long>& seeds);
 
 // The I-th of N interleaved slices of a grid: runs whose index modulo N is
 // I - 1.
@@ -69,5 +81,6 @@ struct shard {
 };
 // "I/N" with 1 ≤ I ≤ N.
 shard parse_shard(const std::string& text);
+shard checked_shard(long long index, long long count);
 
 }  // namespace psse

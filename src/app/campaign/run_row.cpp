@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/campaign/csv_fields.h"
-#include "app/trace_csv.h"
+#include "app/run/trace_csv.h"
 
 namespace psse {
 
@@ -59,15 +59,9 @@ void run_row_builder::add(const step_record& r) {
   bk_ = obs.bk;
   alpha_bk_ = obs.alpha_bk;
   if (r.outcome.status == estimate_status::filling) return;
-  ++estimating_steps_;
-  boxes_ += r.outcome.boxes_taken;
   const bool holds =
       r.outcome.status == estimate_status::ok && holds_true_state(r.outcome.paving, r);
-  if (holds) {
-    ++steps_holding_truth_;
-  } else if (!first_miss_k_) {
-    first_miss_k_ = r.k;  // an empty estimate misses it too
-  }
+  if (!holds && !first_miss_k_) first_miss_k_ = r.k;  // an empty estimate misses it too
   if (r.outcome.status == estimate_status::empty && !first_empty_k_) first_empty_k_ = r.k;
   if (r.outcome.status != estimate_status::ok || !r.tracking) return;
   ++tracked_;
@@ -78,8 +72,8 @@ void run_row_builder::add(const step_record& r) {
   }
 }
 
-run_row run_row_builder::finish(run_row row, const run_result& result,
-                                int waypoints_reached) const {
+run_row run_row_builder::finish(run_row row, const run_result& result, int waypoints_reached,
+                                const run_tally& tally) const {
   row.steps = steps_;
   row.startup_steps = startup_steps_;
   row.waypoints_reached = waypoints_reached;
@@ -87,8 +81,8 @@ run_row run_row_builder::finish(run_row row, const run_result& result,
   row.first_empty_k = first_empty_k_;
   row.first_miss_k = first_miss_k_;
   row.first_overflow_k = first_overflow_k_;
-  row.estimating_steps = estimating_steps_;
-  row.steps_holding_truth = steps_holding_truth_;
+  row.estimating_steps = tally.estimating_steps;
+  row.steps_holding_truth = tally.steps_holding_truth;
   row.wrong_readings = wrong_readings_;
   row.wrong_fraction = steps_ > 0 ? static_cast<double>(wrong_readings_) / steps_ : 0.0;
   for (int i = 0; i < 4; ++i) {
@@ -98,7 +92,7 @@ run_row run_row_builder::finish(run_row row, const run_result& result,
   }
   row.bk = bk_;
   row.alpha_bk = alpha_bk_;
-  row.boxes = boxes_;
+  row.boxes = tally.boxes;
   return row;
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run_simulation.h"
+#include "app/run/run_simulation.h"
+#include "app/run/run_tally.h"
 
 namespace psse {
 
@@ -48,17 +49,18 @@ class run_row_builder {
  public:
   // The row's settings come from the observer as the run read it.
   void add(const step_record& record);
-  // Completes the row once the run has ended.
-  run_row finish(run_row settings, const run_result& result, int waypoints_reached) const;
+  // Completes the row once the run has ended; the tally of the same steps
+  // gives the counts that `psse run` prints.
+  run_row finish(run_row settings, const run_result& result, int waypoints_reached,
+                 const run_tally& tally) const;
 
  private:
   int steps_ = 0, startup_steps_ = 0;
   std::optional<int> first_empty_k_, first_miss_k_, first_overflow_k_;
-  int estimating_steps_ = 0, steps_holding_truth_ = 0, wrong_readings_ = 0;
+  int wrong_readings_ = 0;
   int tracked_ = 0;
   double width_sum_[4] = {0, 0, 0, 0}, width_max_[4] = {0, 0, 0, 0};
   double bk_ = 0, alpha_bk_ = 0;
-  long long boxes_ = 0;
 };
 
 }  // namespace psse

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "app/campaign/csv_fields.h"
-#include "app/fixed_digits.h"
+#include "config/number_text.h"
 #include "observer/confidence.h"
 #include "observer/loss_prediction.h"
 #include "vehicle/auv.h"

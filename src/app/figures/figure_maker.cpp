@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 #include <ostream>
 
 extern char** environ;
@@ -65,6 +66,13 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 }  // namespace
+
+std::vector<std::string> split_formats(const std::string& list) {
+  std::vector<std::string> formats;
+  std::stringstream in(list);
+  for (std::string f; std::getline(in, f, ',');) formats.push_back(f);
+  return formats;
+}
 
 const std::vector<std::string>& figure_formats() {
   static const std::vector<std::string> formats{"png", "svg", "pdf"};

@@ -20,6 +20,8 @@ struct figure_request {
 
 // The formats the figures can be written in.
 const std::vector<std::string>& figure_formats();
+// "png,svg" as its formats.
+std::vector<std::string> split_formats(const std::string& list);
 
 // A folder that a campaign wrote (it holds campaign.txt).
 bool is_campaign_folder(const std::filesystem::path& path);

@@ -16,8 +16,9 @@
 #include "app/campaign/campaign_merge.h"
 #include "app/campaign/campaign_run.h"
 #include "app/campaign/campaign_runner.h"
-#include "app/headless_runner.h"
-#include "app/scenario_folder.h"
+#include "app/command_line.h"
+#include "app/run_command.h"
+#include "app/run/scenario_folder.h"
 #include "vehicle/auv.h"
 
 extern char** environ;
@@ -42,12 +43,12 @@ class Campaign : public ::testing::Test {
     o.grid.folders = {folder_.path()};
     o.grid.seeds = parse_seeds("1-6");
     o.out = out;
-    o.max_steps = 400;
+    o.grid.base.max_steps = 400;
     return o;
   }
   int run(const campaign_options& o) {
     std::ostringstream out;
-    const int status = run_campaign(o, out, err_);
+    const int status = exit_status_of([&] { run_campaign(o, out, err_); }, err_);
     table_ = out.str();
     return status;
   }
@@ -63,7 +64,7 @@ class Campaign : public ::testing::Test {
 
 TEST_F(Campaign, RunGivesTheTraceOfPsseRunWithTheSameSeed) {
   for (const auto& [seed, p_inlier] : {std::pair{1u, 0.5}, std::pair{4u, 0.7}}) {
-    headless_options h;
+    run_request h;
     h.dir = folder_.path();
     h.out = work_.path() / "run";
     h.seed = seed;
@@ -78,13 +79,14 @@ TEST_F(Campaign, RunGivesTheTraceOfPsseRunWithTheSameSeed) {
     grid.folders = {folder_.path()};
     grid.seeds = {seed};
     grid.p_inliers = {p_inlier};
+    grid.base.max_steps = 400;
     std::string trace;
-    const std::optional<stored_run> r =
-        run_grid_point(grid, point_at(grid, 0), 400, [] { return false; }, &trace);
+    const std::optional<grid_run> r =
+        run_grid_point(grid, point_at(grid, 0), [] { return false; }, &trace);
     ASSERT_TRUE(r);
     EXPECT_EQ(trace, read_file(*h.trace)) << "seed " << seed;
-    EXPECT_EQ(r->row.seed, seed);
-    EXPECT_EQ(r->row.m, 8);
+    EXPECT_EQ(r->run.row.seed, seed);
+    EXPECT_EQ(r->run.row.m, 8);
   }
 }
 
@@ -146,10 +148,11 @@ TEST_F(Campaign, ProbabilityOfAGenuineReadingReachesTheVehicle) {
   grid.seeds = {2};
   for (const auto& [p, none_wrong] : {std::pair{0.98, true}, std::pair{0.5, false}}) {
     grid.p_inliers = {p};
-    const std::optional<stored_run> r =
-        run_grid_point(grid, point_at(grid, 0), 400, [] { return false; }, nullptr);
+    grid.base.max_steps = 400;
+    const std::optional<grid_run> r =
+        run_grid_point(grid, point_at(grid, 0), [] { return false; }, nullptr);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->row.wrong_readings == 0, none_wrong) << p;
+    EXPECT_EQ(r->run.row.wrong_readings == 0, none_wrong) << p;
   }
 }
 
@@ -177,7 +180,9 @@ TEST_F(Campaign, ResultsDependOnNeitherJobsNorShards) {
     shards.push_back(o.out);
   }
   std::ostringstream table, err;
-  ASSERT_EQ(merge_campaigns({shards[2], shards[0], shards[1]}, work_.path() / "merged", table, err),
+  ASSERT_EQ(exit_status_of(
+                [&] { merge_campaigns({shards[2], shards[0], shards[1]}, work_.path() / "merged", table); },
+                err),
             0)
       << err.str();
   EXPECT_EQ(files(work_.path() / "merged"), single);
@@ -208,7 +213,8 @@ TEST_F(Campaign, MergeRefusesShardsThatDoNotMakeOneCampaign) {
   };
   for (const refusal& c : cases) {
     std::ostringstream table, err;
-    EXPECT_EQ(merge_campaigns(c.shards, work_.path() / "merged", table, err), 2);
+    EXPECT_EQ(exit_status_of([&] { merge_campaigns(c.shards, work_.path() / "merged", table); }, err),
+              2);
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
   }
 }
@@ -232,7 +238,7 @@ TEST_F(Campaign, RefusedSettingStopsItBeforeAnyRun) {
   campaign_options o = options(work_.path() / "bad");
   o.grid.settings = {parse_setting("m=8,-1")};
   EXPECT_EQ(run(o), 2);
-  EXPECT_NE(err_.str().find("observer.txt:1: --set m=-1: expected an integer from 0 to 10000 (m)"),
+  EXPECT_NE(err_.str().find("--set: m must be a whole number from 0 to 10000 (-1 given)"),
             std::string::npos)
       << err_.str();
   EXPECT_FALSE(fs::exists(o.out / "runs"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "config/failure.h"
 #include <vector>
 
 namespace psse {
@@ -39,7 +41,7 @@ struct refusal {
 
 TEST(GridParsing, MalformedOptionsSayWhatIsExpected) {
   const std::string seeds_expected =
-      "--seeds: expected seeds from 0 to 4294967295 such as 1-1000 or 1,5,10-12, found ";
+      "seeds: expected seeds from 0 to 4294967295 such as 1-1000 or 1,5,10-12, found ";
   const refusal cases[] = {
       {"seeds", "", seeds_expected + "\"\""},
       {"seeds", "1-", seeds_expected + "\"1-\""},
@@ -48,29 +50,27 @@ TEST(GridParsing, MalformedOptionsSayWhatIsExpected) {
       {"seeds", "-3", seeds_expected + "\"-3\""},
       {"seeds", "4294967296", seeds_expected + "\"4294967296\""},
       {"seeds", "1,,2", seeds_expected + "\"1,,2\""},
-      {"seeds", "5-3", "--seeds: the range 5-3 runs backwards"},
-      {"seeds", "1-3,2", "--seeds: seed 2 is given twice"},
-      {"seeds", "0-4294967295", "--seeds: at most 1000000 seeds"},
-      {"set", "m", "--set: expected NAME=V1,V2,... such as m=20,30, found \"m\""},
+      {"seeds", "5-3", "seeds: the range 5-3 runs backwards"},
+      {"seeds", "1-3,2", "seeds: seed 2 is given twice"},
+      {"seeds", "0-4294967295", "seeds: at most 1000000 seeds"},
+      {"set", "m", "overrides: expected NAME=V1,V2,... such as m=20,30, found \"m\""},
       {"set", "r=1",
-       "--set: \"r\" is no setting of observer.txt that a campaign varies (m, q, budget_startup, "
+       "overrides: \"r\" is not a setting of observer.txt (m, q, budget_startup, "
        "budget_tracking, p2, p3, p4)"},
-      {"set", "m=20.5", "--set m: expected whole numbers separated by commas, found \"20.5\""},
-      {"set", "m=5O", "--set m: expected whole numbers separated by commas, found \"5O\""},
-      {"set", "m=", "--set m: expected whole numbers separated by commas, found \"\""},
-      {"set", "p3=1,x", "--set p3: expected numbers separated by commas, found \"x\""},
-      {"set", "p3=inf", "--set p3: expected numbers separated by commas, found \"inf\""},
-      {"set", "q=3,3", "--set q: 3 is given twice"},
-      {"set", "m=99999999999", "--set m: 99999999999 is out of range"},
-      {"p-inlier", "1.5",
-       "--p-inlier: expected probabilities from 0 to 1 separated by commas, found \"1.5\""},
+      {"set", "m=5O", "overrides: m takes numbers separated by commas, found \"5O\""},
+      {"set", "m=", "overrides: m takes numbers separated by commas, found \"\""},
+      {"set", "p3=1,x", "overrides: p3 takes numbers separated by commas, found \"x\""},
+      {"set", "p3=inf", "overrides: p3 takes numbers separated by commas, found \"inf\""},
+      {"set", "q=3,3", "overrides: q = 3 is given twice"},
+      {"p-inlier", "1.5", "p_inlier: must be a number from 0 to 1"},
       {"p-inlier", "0,5",  // a decimal comma reads as two values
-       "--p-inlier: expected probabilities from 0 to 1 separated by commas, found \"5\""},
-      {"p-inlier", "0.5,0.5", "--p-inlier: 0.5 is given twice"},
-      {"shard", "0/4", "--shard: expected I/N with 1 <= I <= N, such as 2/4, found \"0/4\""},
-      {"shard", "5/4", "--shard: expected I/N with 1 <= I <= N, such as 2/4, found \"5/4\""},
-      {"shard", "1/0", "--shard: expected I/N with 1 <= I <= N, such as 2/4, found \"1/0\""},
-      {"shard", "2", "--shard: expected I/N with 1 <= I <= N, such as 2/4, found \"2\""},
+       "p_inlier: must be a number from 0 to 1"},
+      {"p-inlier", "x", "p_inlier: expected numbers from 0 to 1 separated by commas, found \"x\""},
+      {"p-inlier", "0.5,0.5", "p_inlier: 0.5 is given twice"},
+      {"shard", "0/4", "shard: expected I/N with 1 <= I <= N, such as 2/4, found \"0/4\""},
+      {"shard", "5/4", "shard: expected I/N with 1 <= I <= N, such as 2/4, found \"5/4\""},
+      {"shard", "1/0", "shard: expected I/N with 1 <= I <= N, such as 2/4, found \"1/0\""},
+      {"shard", "2", "shard: expected I/N with 1 <= I <= N, such as 2/4, found \"2\""},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE("--" + c.option + " " + c.text);
@@ -80,7 +80,7 @@ TEST(GridParsing, MalformedOptionsSayWhatIsExpected) {
       if (c.option == "p-inlier") parse_p_inliers(c.text);
       if (c.option == "shard") parse_shard(c.text);
       ADD_FAILURE() << "accepted";
-    } catch (const grid_error& e) {
+    } catch (const option_error& e) {
       EXPECT_EQ(e.what(), c.message);
     }
   }

@@ -1,0 +1,177 @@
+#include "app/run/run.h"
+
+#include <chrono>
+#include <iostream>
+#include <list>
+#include <optional>
+
+#include "app/figures/figure_maker.h"
+#include "app/files/trace_output.h"
+#include "app/run/trace_csv.h"
+#include "config/failure.h"
+#include "vehicle/auv.h"
+
+namespace psse {
+
+namespace {
+
+using wall_clock = std::chrono::steady_clock;
+
+// The trace the figures of a run are made from, kept beside them.
+constexpr const char* figure_trace_name = "trace.csv";
+
+start_options options_of(const run_request& r) {
+  start_options options;
+  options.png = r.png;
+  options.run.max_steps = static_cast<int>(r.max_steps);
+  options.p_inlier = r.p_inlier;
+  options.overrides = r.overrides;
+  options.threads = static_cast<int>(r.threads);
+  return options;
+}
+
+void make_folder(const std::filesystem::path& folder, const char* what) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    throw failure(failure_kind::system,
+                  folder.string() + ": cannot create the " + what + ": " + ec.message(),
+                  folder.string());
+  }
+}
+
+// The traces a run writes: --trace, and the figures' own.
+class run_traces {
+ public:
+  run_traces(const run_request& r, std::ostream& standard_output) {
+    if (r.trace) open(*r.trace, standard_output);
+    if (r.figures) open(*r.figures / figure_trace_name, standard_output);
+  }
+
+  void write(int start, const step_record& record) {
+    for (trace_output& trace : traces_) {
+      write_trace_row(trace.stream(), start, record);
+      trace.check();
+    }
+  }
+
+  void commit() {
+    for (trace_output& trace : traces_) {
+      if (!trace.commit()) throw failure(failure_kind::system, trace.error(), trace.name());
+    }
+  }
+
+ private:
+  void open(const std::filesystem::path& path, std::ostream& standard_output) {
+    trace_output& trace = traces_.emplace_back(path.string(), standard_output);
+    if (!trace.is_open()) throw failure(failure_kind::system, trace.error(), path.string());
+    write_trace_header(trace.stream());
+  }
+
+  std::list<trace_output> traces_;  // they cannot move
+};
+
+bool figures_made(const run_request& r, const run_hooks& hooks) {
+  figure_request request;
+  request.input = *r.figures / figure_trace_name;
+  request.config = r.dir;
+  request.out = *r.figures;
+  request.formats = r.figure_formats;
+  return make_figures(request, hooks.out ? *hooks.out : std::cout,
+                      hooks.err ? *hooks.err : std::cerr) == 0;
+}
+
+[[noreturn]] void stopped(const start_report& start, bool saved) {
+  const std::string run = "Run " + std::to_string(start.number);
+  throw failure(failure_kind::interrupted,
+                saved ? run + " was saved, then stopped by Ctrl-C."
+                      : run + " stopped by Ctrl-C at step " + std::to_string(start.run.k) +
+                            ": nothing saved.");
+}
+
+}  // namespace
+
+std::string open_basin_warning(const std::filesystem::path& dir) {
+  return (dir / auv_file).lexically_normal().string() +
+         ": warning: a sonar beam met no wall: the basin is not closed";
+}
+
+run_session::run_session(const run_request& request)
+    : request_((check_run_request(request), request)),
+      ctx_(request.draw),
+      experiment_(ctx_, {request.dir, request.results_folder(), request.save_results}) {
+  ctx_.rng.state = static_cast<std::uint32_t>(request.seed);
+}
+
+void run_session::warn(const std::vector<std::string>& found, const run_hooks& hooks) {
+  for (const std::string& w : found) {
+    if (!reported_.insert(w).second) continue;
+    warnings_.push_back(w);
+    if (hooks.warning) hooks.warning(w);
+  }
+}
+
+void run_session::open(const run_hooks& hooks) { warn(experiment_.open(), hooks); }
+
+start_report run_session::start(const run_hooks& hooks) {
+  start_report report;
+  report.number = ++starts_done_;
+  report.first_entry = ctx_.ctrl.current;
+  start_options options = options_of(request_);
+  options.run.on_step = [&](const step_record& r) {
+    report.tally.add(r);
+    if (hooks.step) hooks.step(report.number, r);
+  };
+  options.run.cancelled = hooks.cancelled;
+  const auto began = wall_clock::now();
+  start_result result = experiment_.start(options);
+  report.seconds = std::chrono::duration<double>(wall_clock::now() - began).count();
+  report.run = std::move(result.run);
+  report.problems = std::move(result.write_errors);
+  report.warnings = std::move(result.warnings);
+  if (report.run.unbounded_range) report.warnings.push_back(open_basin_warning(request_.dir));
+  warn(report.warnings, hooks);
+  const controller& ctrl = ctx_.ctrl;
+  report.entries_done = ctrl.current;
+  report.entries = ctrl.nb_entries;
+  report.waypoints_reached = waypoints_between(ctrl, report.first_entry, ctrl.current);
+  report.waypoints = waypoints_between(ctrl, 0, ctrl.nb_entries);
+  return report;
+}
+
+bool run_report::saved_everything() const {
+  for (const start_report& s : starts) {
+    if (!s.problems.empty()) return false;
+  }
+  return !figures_failed;
+}
+
+run_report run(const run_request& request, const run_hooks& hooks) {
+  check_run_request(request);
+  if (request.save_results) make_folder(request.results_folder(), "output folder");
+  if (request.figures) make_folder(*request.figures, "figures folder");
+  run_traces traces(request, hooks.out ? *hooks.out : std::cout);
+  run_hooks traced = hooks;
+  traced.step = [&](int start, const step_record& r) {
+    traces.write(start, r);
+    if (hooks.step) hooks.step(start, r);
+  };
+
+  run_report report;
+  run_session session(request);
+  session.open(traced);
+  for (long long n = 0; n < request.starts; ++n) {
+    start_report start = session.start(traced);
+    if (start.run.reason == run_end::cancelled) stopped(start, false);
+    if (hooks.start_done) hooks.start_done(start);
+    report.starts.push_back(std::move(start));
+    // A stop asked for during the save let it finish.
+    if (hooks.cancelled && hooks.cancelled()) stopped(report.starts.back(), true);
+  }
+  report.warnings = session.warnings();
+  traces.commit();
+  if (request.figures && report.saved_everything()) report.figures_failed = !figures_made(request, hooks);
+  return report;
+}
+
+}  // namespace psse

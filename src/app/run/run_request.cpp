@@ -1,0 +1,62 @@
+#include "app/run/run_request.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "config/failure.h"
+#include "config/number_text.h"
+#include "observer/setting_rules.h"
+
+namespace psse {
+
+long long max_threads() {
+  const long long cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max(64LL, 4 * cores);
+}
+
+count_rule threads_rule() { return {"threads", 1, max_threads()}; }
+
+std::string allowed_text(const count_rule& rule) {
+  return "must be a whole number from " + std::to_string(rule.min) + " to " +
+         std::to_string(rule.max);
+}
+
+void check_count(const count_rule& rule, long long value) {
+  if (value < rule.min || value > rule.max) throw option_error(rule.option, allowed_text(rule));
+}
+
+void check_p_inlier(double p_inlier) {
+  if (!(p_inlier >= 0 && p_inlier <= 1)) {
+    throw option_error("p_inlier", "must be a number from 0 to 1");
+  }
+}
+
+void check_overrides(const std::vector<setting_override>& overrides) {
+  for (auto o = overrides.begin(); o != overrides.end(); ++o) {
+    const setting_rule* rule = find_setting(o->name);
+    if (rule == nullptr) {
+      throw option_error("overrides", "\"" + o->name + "\" is not a setting of " +
+                                          observer_file + " (" + setting_names_text() + ")");
+    }
+    const std::string problem = setting_value_problem(*rule, o->value);
+    if (!problem.empty()) {
+      throw option_error("overrides",
+                         o->name + " " + problem + " (" + round_trip(o->value) + " given)");
+    }
+    const auto same_name = [&](const setting_override& other) { return other.name == o->name; };
+    if (std::any_of(overrides.begin(), o, same_name)) {
+      throw option_error("overrides", o->name + " is given twice");
+    }
+  }
+}
+
+void check_run_request(const run_request& r) {
+  check_count(seed_rule, r.seed);
+  check_count(starts_rule, r.starts);
+  check_count(max_steps_rule, r.max_steps);
+  check_p_inlier(r.p_inlier);
+  check_count(threads_rule(), r.threads);
+  check_overrides(r.overrides);
+}
+
+}  // namespace psse

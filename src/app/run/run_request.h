@@ -1,0 +1,70 @@
+// Everything one run needs, as every front end asks for it: the window,
+// `psse run`, each run of a campaign and the Python module fill a
+// run_request and hand it to the same run function. Each default is
+// declared here once, and check_run_request is the one check of it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "observer/observer.h"
+#include "vehicle/run_state.h"
+
+namespace psse {
+
+// A whole-number option with its bounds, said in words by its message.
+struct count_rule {
+  const char* option;  // as the request names it
+  long long min, max;
+};
+
+inline constexpr int default_max_steps = 10000;
+
+inline constexpr count_rule seed_rule{"seed", 0, 4294967295LL};
+inline constexpr count_rule starts_rule{"starts", 1, 1000000};
+// On k, tested in the tracking phase only; a billion steps is days of a run.
+inline constexpr count_rule max_steps_rule{"max_steps", 1, 1000000000};
+
+// Threads (and a campaign's jobs) beyond this many wait more than they
+// work, and a huge count exhausts the machine before it fails: at most
+// max(64, 4 × the cores).
+long long max_threads();
+count_rule threads_rule();
+
+// "must be a whole number from 1 to 1000000000".
+std::string allowed_text(const count_rule& rule);
+// Throws option_error unless min <= value <= max.
+void check_count(const count_rule& rule, long long value);
+
+struct run_request {
+  std::filesystem::path dir = ".";             // auv.txt, controller.txt, observer.txt
+  std::optional<std::filesystem::path> out;    // info.txt and the bitmaps; default: dir
+  bool save_results = true;                    // off: nothing saved nor looked for in out
+  // Counts are wide so that every front end hands over what it was given
+  // and the check below says what is allowed.
+  long long seed = 1;                          // the random generator's initial state
+  long long starts = 1;                        // presses of Start
+  long long max_steps = default_max_steps;
+  double p_inlier = run_p_inlier;              // probability that a reading is genuine
+  long long threads = 1;                       // the estimator's; results do not depend on it
+  std::vector<setting_override> overrides;     // values of observer.txt replaced by name
+  bool draw = true;                            // off: the same numbers, no pictures
+  bool png = false;                            // also each pane as PNG
+  std::optional<std::filesystem::path> trace;  // a CSV row per step; "-" standard output
+  // Figures made from the run's trace, which is kept beside them.
+  std::optional<std::filesystem::path> figures;
+  std::vector<std::string> figure_formats{"png"};
+
+  std::filesystem::path results_folder() const { return out.value_or(dir); }
+};
+
+// Throws option_error naming the first value that is not allowed.
+void check_run_request(const run_request& request);
+
+// The parts of the check a campaign applies to each of its axes' values.
+void check_p_inlier(double p_inlier);
+void check_overrides(const std::vector<setting_override>& overrides);
+
+}  // namespace psse

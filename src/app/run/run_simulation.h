@@ -1,0 +1,51 @@
+// One experiment's time loop: a start-up phase in which the standing vehicle
+// is localised, then the tracking phase, in which the controller steers from
+// the estimate until its list ends, the estimate becomes empty or the step
+// limit is reached.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/run/run_context.h"
+#include "app/run/step_record.h"
+#include "interval/box.h"
+#include "observer/observer.h"
+#include "vehicle/auv.h"
+
+namespace psse {
+
+enum class run_end {
+  controller_finished,
+  estimate_empty,
+  step_limit,
+  cancelled,  // stopped from outside (the window was closed): nothing is to be saved
+};
+
+const char* describe(run_end reason);
+// One word or two, for tables: finished, empty, step limit, stopped.
+const char* short_name(run_end reason);
+
+struct run_options {
+  int max_steps = 10000;  // on k, tested in the tracking phase only
+  std::function<void(const step_record&)> on_step;
+  std::function<bool()> cancelled;  // asked before every step
+};
+
+struct run_result {
+  int k = 0;
+  run_end reason = run_end::controller_finished;
+  std::string log;               // the bytes of "info.txt"
+  bool unbounded_range = false;  // some beam met nothing: the basin is not closed
+};
+
+// Replaces the context's observer and vehicle by the fresh ones (read by the
+// caller, so that a bad file stops the run before anything changes) and runs.
+run_result run_simulation(run_context& ctx, observer fresh_observer, auv fresh_vehicle,
+                          const run_options& options = {});
+
+// The measurement intervals handed to the observer.
+interval range_measurement(double d);
+interval heading_measurement(double theta);
+
+}  // namespace psse

@@ -1,0 +1,27 @@
+// What the summary of one run reports, gathered step by step: `psse run`
+// prints it, the Python module returns it.
+#pragma once
+
+#include "app/run/run_simulation.h"
+#include "app/run/trace_csv.h"
+
+namespace psse {
+
+struct run_tally {
+  int estimating_steps = 0;
+  int steps_holding_truth = 0;
+  long long boxes = 0;
+  double t = 0;  // the clock at the last step
+
+  void add(const step_record& r) {
+    t = r.t;
+    if (r.outcome.status == estimate_status::filling) return;
+    ++estimating_steps;
+    boxes += r.outcome.boxes_taken;
+    if (r.outcome.status == estimate_status::ok && holds_true_state(r.outcome.paving, r)) {
+      ++steps_holding_truth;
+    }
+  }
+};
+
+}  // namespace psse

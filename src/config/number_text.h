@@ -1,0 +1,20 @@
+// Numbers as text, the same in every file and message psse writes: "."
+// whatever the locale, and no stream whose format a caller could leave
+// behind.
+#pragma once
+
+#include <string>
+
+namespace psse {
+
+// The shortest text that reads back as the same double; inf, -inf, nan.
+std::string round_trip(double value);
+
+// `digits` significant digits in the general form, as a stream's default
+// format gives them ("info.txt" writes its times so).
+std::string significant_digits(double value, int digits);
+
+// `digits` digits after the point, for summaries and progress lines.
+std::string fixed_digits(double value, int digits);
+
+}  // namespace psse
