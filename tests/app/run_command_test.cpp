@@ -299,9 +299,9 @@ TEST_F(Command, CountsOutOfRangeSayWhatIsAllowed) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"run", "--starts", "0"}, "--starts: must be at least 1"},
-      {{"run", "--max-steps", "-5"}, "--max-steps: must be at least 1"},
-      {{"run", "--starts", "two"}, "--starts: must be a whole number, at least 1"},
+      {{"run", "--starts", "0"}, "--starts: must be a whole number from 1 to 1000000"},
+      {{"run", "--max-steps", "-5"}, "--max-steps: must be a whole number from 1 to 1000000000"},
+      {{"run", "--starts", "two"}, "--starts: must be a whole number from 1 to 1000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

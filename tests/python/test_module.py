@@ -169,8 +169,8 @@ def test_bad_run_arguments(arguments, error):
         psse.run(BASIN, **arguments)
 
 
-def test_an_override_the_file_would_refuse_is_a_config_error():
-    with pytest.raises(psse.ConfigError, match=r"observer.txt:5: .*m"):
+def test_an_override_its_line_would_refuse_names_the_argument():
+    with pytest.raises(ValueError, match=r"^overrides: m must be a whole number from 0 to 10000"):
         psse.run(BASIN, overrides={"m": -1})
 
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -16,8 +17,8 @@
 #include "app/campaign/campaign_merge.h"
 #include "app/campaign/campaign_run.h"
 #include "app/campaign/campaign_runner.h"
-#include "app/command_line.h"
-#include "app/run_command.h"
+#include "app/run/run.h"
+#include "config/failure.h"
 #include "app/run/scenario_folder.h"
 #include "vehicle/auv.h"
 
@@ -30,6 +31,17 @@ namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::scenario_folder;
 using test_support::test_folder;
+
+// The exit status a command would give, the failure's message on err.
+int status_of(const std::function<void()>& action, std::ostream& err) {
+  try {
+    action();
+    return 0;
+  } catch (const failure& e) {
+    err << e.what() << "\n";
+    return exit_status(e.kind());
+  }
+}
 
 // A small basin with two waypoints: runs of a few hundred steps.
 class Campaign : public ::testing::Test {
@@ -48,7 +60,7 @@ class Campaign : public ::testing::Test {
   }
   int run(const campaign_options& o) {
     std::ostringstream out;
-    const int status = exit_status_of([&] { run_campaign(o, out, err_); }, err_);
+    const int status = status_of([&] { run_campaign(o, out, err_); }, err_);
     table_ = out.str();
     return status;
   }
@@ -72,8 +84,7 @@ TEST_F(Campaign, RunGivesTheTraceOfPsseRunWithTheSameSeed) {
     h.draw = false;
     h.max_steps = 400;
     h.trace = work_.path() / "trace.csv";
-    std::ostringstream out, err;
-    ASSERT_EQ(run_headless(h, out, err), 0) << err.str();
+    psse::run(h);
 
     campaign_grid grid;
     grid.folders = {folder_.path()};
@@ -180,7 +191,7 @@ TEST_F(Campaign, ResultsDependOnNeitherJobsNorShards) {
     shards.push_back(o.out);
   }
   std::ostringstream table, err;
-  ASSERT_EQ(exit_status_of(
+  ASSERT_EQ(status_of(
                 [&] { merge_campaigns({shards[2], shards[0], shards[1]}, work_.path() / "merged", table); },
                 err),
             0)
@@ -213,7 +224,7 @@ TEST_F(Campaign, MergeRefusesShardsThatDoNotMakeOneCampaign) {
   };
   for (const refusal& c : cases) {
     std::ostringstream table, err;
-    EXPECT_EQ(exit_status_of([&] { merge_campaigns(c.shards, work_.path() / "merged", table); }, err),
+    EXPECT_EQ(status_of([&] { merge_campaigns(c.shards, work_.path() / "merged", table); }, err),
               2);
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
   }
@@ -238,7 +249,7 @@ TEST_F(Campaign, RefusedSettingStopsItBeforeAnyRun) {
   campaign_options o = options(work_.path() / "bad");
   o.grid.settings = {parse_setting("m=8,-1")};
   EXPECT_EQ(run(o), 2);
-  EXPECT_NE(err_.str().find("--set: m must be a whole number from 0 to 10000 (-1 given)"),
+  EXPECT_NE(err_.str().find("overrides: m must be a whole number from 0 to 10000 (-1 given)"),
             std::string::npos)
       << err_.str();
   EXPECT_FALSE(fs::exists(o.out / "runs"));

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/files/staged_file.h"
+#include "app/campaign/grid.h"
