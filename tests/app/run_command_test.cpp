@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_process.h"
 #include "app/run/scenario_folder.h"
 #include "app/run/trace_csv.h"
 #include "test_text.h"
@@ -222,34 +223,14 @@ TEST_F(HeadlessRunner, SummaryCountsOnlyTheGEntriesAsWaypoints) {
 
 // ------------------------------------------------- the command as a process
 
-struct process_result {
-  int exit_status = -1;  // -1 when it did not exit normally
-  std::string err;
-};
+using test_support::process_result;
 
 class Command : public ::testing::Test {
  protected:
   pid_t spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::vector<std::string> all = {PSSE_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path().c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
+    return test_support::spawn_psse(args, err_path());
   }
-  process_result wait_for(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(err_path())};
-  }
+  process_result wait_for(pid_t pid) { return test_support::wait_for_psse(pid, err_path()); }
   fs::path err_path() const { return folder_.path() / "stderr.txt"; }
 
   scenario_folder folder_;

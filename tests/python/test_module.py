@@ -169,9 +169,61 @@ def test_bad_run_arguments(arguments, error):
         psse.run(BASIN, **arguments)
 
 
-def test_an_override_its_line_would_refuse_names_the_argument():
-    with pytest.raises(ValueError, match=r"^overrides: m must be a whole number from 0 to 10000"):
-        psse.run(BASIN, overrides={"m": -1})
+# The command line's messages (tests/app/messages_test.cpp), spelled with
+# the Python names; a message starts with the argument's name.
+STEPS = "must be a whole number from 1 to 1000000000"
+M_RANGE = "m must be a whole number from 0 to 10000 (20000 given)"
+SHARD = r'expected I/N with 1 <= I <= N, such as 2/4, found "\(1,\)"'
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"max_steps": 0}, "max_steps: " + STEPS),
+    ({"max_steps": 2**31}, "max_steps: " + STEPS),
+    ({"max_steps": 2**100}, "max_steps: " + STEPS),
+    ({"p_inlier": 2}, "p_inlier: must be a number from 0 to 1"),
+    ({"overrides": {"m": 20000}}, r"overrides: " + re.escape(M_RANGE)),
+    ({"overrides": {"m": -1}}, r"overrides: m must be a whole number from 0 to 10000"),
+    ({"threads": 10**6}, "threads: must be a whole number from 1 to "),
+    ({"seed": -1}, "seed: must be a whole number from 0 to 4294967295"),
+])
+def test_run_says_what_is_allowed_as_the_command_does(arguments, message):
+    with pytest.raises(ValueError, match="^" + message):
+        psse.run(BASIN, **arguments)
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"max_steps": 0}, "max_steps: " + STEPS),
+    ({"p_inlier": [2]}, "p_inlier: must be a number from 0 to 1"),
+    ({"settings": {"m": [20000]}}, "settings: " + re.escape(M_RANGE)),
+    ({"jobs": 2**40}, "jobs: must be a whole number from 0 to "),
+    ({"shard": (1,)}, "shard: " + SHARD),
+    ({"shard": (3, 2)}, "shard: expected I/N"),
+    ({"seeds": [2**32]}, "seeds: expected seeds from 0 to 4294967295"),
+])
+def test_campaign_says_what_is_allowed_as_the_command_does(arguments, message, tmp_path):
+    arguments = {"seeds": [1], "max_steps": 10, "out": tmp_path / "c", **arguments}
+    with pytest.raises(ValueError, match="^" + message):
+        psse.campaign(BASIN, **arguments)
+    assert not (tmp_path / "c").exists()
+
+
+@pytest.fixture
+def open_basin(basin_copy):
+    """The bundled scenario with only the bottom wall: beams that meet nothing."""
+    folder = basin_copy()
+    (folder / "auv.txt").write_text("12\n1\n7.5\n10\n0\n0 0 10 0\n")
+    return folder
+
+
+def test_an_open_basin_is_warned_by_run_and_campaign(open_basin, tmp_path):
+    message = f"{open_basin / 'auv.txt'}: warning: a sonar beam met no wall: the basin is not closed"
+    with pytest.warns(psse.ConfigWarning) as warned:
+        r = psse.run(open_basin, max_steps=200)
+    assert [str(w.message) for w in warned] == [message]
+    assert r.warnings == [message]
+    with pytest.warns(psse.ConfigWarning) as warned:
+        psse.campaign(open_basin, [1, 2], max_steps=200, out=tmp_path / "c")
+    assert [str(w.message) for w in warned] == [message]
 
 
 CAMPAIGN = {"seeds": [1, 2], "settings": {"q": [30, 35]}, "max_steps": 150, "jobs": 2}

@@ -24,7 +24,7 @@ struct setting_axis {
 // Far beyond any campaign; a typo such as 1-10000000 stops here, not in
 // hours of runs.
 inline constexpr std::size_t max_seeds = 1000000;
-inline constexpr std::size_t max_runs = 100000000;
+inline constexpr std::size_t max_runs = 10000000;
 
 struct campaign_grid {
   std::vector<std::filesystem::path> folders;

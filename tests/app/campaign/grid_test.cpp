@@ -111,5 +111,47 @@ TEST(Grid, PointsRunFolderThenSettingsThenProbabilityThenSeed) {
   EXPECT_EQ(first.overrides[1].value, 5);
 }
 
+// The grid's size is a product of its axes' sizes: 2^64 runs must not wrap
+// to an empty campaign, and far fewer are refused already.
+TEST(Grid, SizeIsBoundedWithoutOverflow) {
+  campaign_grid grid;
+  grid.folders = {"a"};
+  grid.seeds = {1};
+  std::vector<double> many(1 << 16);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<double>(i);
+  for (const char* name : {"p3", "p4", "budget_tracking", "budget_startup"}) {
+    grid.settings.push_back({name, many});
+  }
+  try {
+    check_grid_values(grid);
+    ADD_FAILURE() << "accepted";
+  } catch (const failure& e) {
+    EXPECT_EQ(e.kind(), failure_kind::bad_input);
+    EXPECT_NE(std::string(e.what()).find("more than 10000000 runs"), std::string::npos);
+  }
+  grid.settings.resize(1);
+  grid.settings[0].values.resize(153);  // 153 × 65536 > 10^7
+  grid.seeds = parse_seeds("1-65536");
+  EXPECT_THROW(check_grid_values(grid), failure);
+  grid.seeds.resize(65000);
+  EXPECT_NO_THROW(check_grid_values(grid));
+}
+
+TEST(Grid, TypedValuesGetTheCommandLinesChecks) {
+  EXPECT_EQ(checked_seeds({0, 4294967295LL}), (seeds{0, 4294967295u}));
+  EXPECT_THROW(checked_seeds({4294967296LL}), option_error);
+  EXPECT_THROW(checked_seeds({3, 3}), option_error);
+  EXPECT_THROW(checked_seeds({}), option_error);
+  EXPECT_EQ(checked_shard(2, 4).index, 2u);
+  for (const auto& [i, n] : {std::pair{0LL, 4LL}, std::pair{5LL, 4LL}, std::pair{1LL, 0LL}}) {
+    try {
+      checked_shard(i, n);
+      ADD_FAILURE() << i << "/" << n;
+    } catch (const option_error& e) {
+      EXPECT_EQ(e.option(), "shard");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace psse
