@@ -92,6 +92,10 @@ TEST_F(Messages, OpenBasinIsWarnedOnceByEveryCommand) {
   const test_support::process_result c = campaign({"--seeds", "1-3", "--max-steps", "200"});
   EXPECT_EQ(c.exit_status, 0);
   EXPECT_EQ(c.err, warning);
+  // And counted, per group, in the summary's last column.
+  const std::string summary = test_support::read_file(work_.path() / "campaign" / "summary.csv");
+  EXPECT_TRUE(summary.find(",open_basin_runs\n") != std::string::npos) << summary;
+  EXPECT_TRUE(summary.ends_with(",3\n")) << summary;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ const char* const run_row_columns =
     "waypoints_reached,waypoints,ended,first_empty_k,first_miss_k,first_overflow_k,"
     "estimating_steps,steps_holding_truth,wrong_readings,wrong_fraction,mean_width_x,max_width_x,"
     "mean_width_y,max_width_y,mean_width_theta,max_width_theta,mean_width_v,max_width_v,bk,"
-    "alpha_bk,boxes";
+    "alpha_bk,boxes,open_basin";
 
 namespace {
 
@@ -28,7 +28,7 @@ void row_columns(Fields& io, Row& r) {
   io.column(r.first_overflow_k).column(r.estimating_steps).column(r.steps_holding_truth);
   io.column(r.wrong_readings).column(r.wrong_fraction);
   for (int i = 0; i < 4; ++i) io.column(r.mean_width[i]).column(r.max_width[i]);
-  io.column(r.bk).column(r.alpha_bk).column(r.boxes);
+  io.column(r.bk).column(r.alpha_bk).column(r.boxes).column(r.open_basin);
 }
 
 }  // namespace
@@ -93,6 +93,7 @@ run_row run_row_builder::finish(run_row row, const run_result& result, int waypo
   row.bk = bk_;
   row.alpha_bk = alpha_bk_;
   row.boxes = tally.boxes;
+  row.open_basin = result.unbounded_range ? 1 : 0;
   return row;
 }
 

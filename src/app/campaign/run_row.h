@@ -31,6 +31,7 @@ struct run_row {
   std::optional<double> mean_width[4], max_width[4];
   double bk = 0, alpha_bk = 0;
   long long boxes = 0;
+  int open_basin = 0;  // 1 when some beam met no wall: the basin is not closed
 
   bool reached_every_waypoint() const { return waypoints > 0 && waypoints_reached == waypoints; }
 };

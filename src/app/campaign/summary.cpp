@@ -18,7 +18,7 @@ const char* const summary_columns =
     "folder,m,q,budget_startup,budget_tracking,p2,p3,p4,p_inlier,runs,reached_every_waypoint,"
     "reached_lo,reached_hi,went_empty,containment,containment_min,containment_p5,"
     "containment_median,last_step,kept_measured,bk_at_last,p_outlier,kept_predicted,"
-    "kept_predicted_error,without_overflow,without_overflow_lo,without_overflow_hi";
+    "kept_predicted_error,without_overflow,without_overflow_lo,without_overflow_hi,open_basin_runs";
 
 const char* const survival_columns =
     "folder,m,q,budget_startup,budget_tracking,p2,p3,p4,p_inlier,k,at_risk,kept_measured,"
@@ -74,6 +74,7 @@ summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, 
     s.reached_every_waypoint += r.reached_every_waypoint();
     s.went_empty += r.first_empty_k.has_value();
     s.without_overflow += !r.first_overflow_k.has_value();
+    s.open_basin_runs += r.open_basin;
     holding += r.steps_holding_truth;
     estimating += r.estimating_steps;
     if (r.estimating_steps > 0) {
@@ -133,6 +134,7 @@ std::string format_summary_row(const summary_row& s) {
   line.add(s.kept_predicted).add(s.kept_predicted_error);
   line.add(static_cast<double>(s.without_overflow) / s.runs);
   line.add(s.without_overflow_interval.lower).add(s.without_overflow_interval.upper);
+  line.add(s.open_basin_runs);
   return line.text();
 }
 
@@ -190,6 +192,9 @@ void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows
         << with_interval(static_cast<double>(s.without_overflow) / s.runs,
                          s.without_overflow_interval)
         << "\n";
+    if (s.open_basin_runs > 0) {
+      out << "  basin not closed         " << s.open_basin_runs << " runs had a beam that met no wall\n";
+    }
   }
 }
 

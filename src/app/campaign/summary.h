@@ -29,6 +29,7 @@ struct summary_row {
   double kept_predicted_error = 0;  // standard error; 0 when exact
   int without_overflow = 0;  // runs in which no window held more than q wrong readings
   proportion_interval without_overflow_interval;
+  int open_basin_runs = 0;  // runs in which some beam met no wall
   // The same three figures at every step 0 … last_step, for survival.csv.
   std::vector<survival_point> kept_curve;
   std::vector<double> bk_curve;

@@ -120,6 +120,19 @@ TEST(Window, ConfigurationWarningsShowInTheMemoAndTheStatusLineAndStopNothing) {
   EXPECT_TRUE(w.form.status_line().contains("q = 6 is not less than m = 6"));
 }
 
+// Only the bottom wall: the run's warning joins the configuration's.
+TEST(Window, OpenBasinIsWarnedOnTheStatusLine) {
+  scenario_folder folder;
+  folder.write_small(4, 4, "u 0 0 0.2\n", 1);
+  folder.write("auv.txt", "12\n1\n7.5\n10\n0\n0 0 10 0\n");
+  window_under_test w(folder.path());
+  w.form.Button1Click();
+  EXPECT_TRUE(w.form.status_line().contains(
+      "auv.txt: warning: a sonar beam met no wall: the basin is not closed"))
+      << w.form.status_line().toStdString();
+  EXPECT_TRUE(w.errors.isEmpty());
+}
+
 TEST(Window, StartRunsTheExperimentAndTheBackgroundShowsTheButtonAgain) {
   scenario_folder folder;
   folder.copy_bundled();
