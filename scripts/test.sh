@@ -4,8 +4,9 @@
 # 30 seconds from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# clang's sanitizer and libFuzzer runtimes for the fuzz targets.
-scripts/setup.sh clang-14 libclang-rt-14-dev
+# clang's sanitizer and libFuzzer runtimes for the fuzz targets, and
+# clang-format for the format check.
+scripts/setup.sh clang-14 libclang-rt-14-dev clang-format
 
 # A decimal-comma locale of our own, so that the tests can show that no
 # number read or written depends on the process locale.

@@ -18,7 +18,7 @@ struct run_row {
   std::string folder;
   std::uint32_t seed = 1;
   int m = 0, q = 0, budget_startup = 0, budget_tracking = 0;
-  double p2 = 0, p3 = 0, p4 = 0, p_inlier = 0.5;
+  double p2 = 0, p3 = 0, p4 = 0, p_inlier = run_p_inlier;
   int steps = 0, startup_steps = 0;
   int waypoints_reached = 0, waypoints = 0;
   std::string ended;  // "finished", "empty" or "step limit"

@@ -15,7 +15,8 @@ std::string png_name(const char* bitmap) {
   return std::filesystem::path(bitmap).replace_extension(".png").string();
 }
 
-struct bounds {
+// A frame's world window; not the observer's box, which has intervals.
+struct world_rect {
   double x_min, x_max, y_min, y_max;
 };
 
@@ -27,35 +28,46 @@ enum class extent { basin, basin_with_margin, fixed };
 struct world_window {
   pane_id id;
   extent kind;
-  bounds fixed{};
+  world_rect fixed{};
 };
+
+// Room around the basin in the scene panes, so that the walls are not on
+// the edge, in metres.
+constexpr double scene_margin = 0.2;
+// The time curves' span in seconds: the bundled experiment lasts 11.68 s.
+// The heading curve has its own, longer span, and ±3 rad.
+constexpr double curve_seconds = 16.3;
+constexpr double heading_seconds = 20.6;
+// The diagram of the window's ranges is centred on the vehicle, ±10 m.
+constexpr double diagram_reach = 10;
 
 constexpr std::array<world_window, pane_count> world_windows = {{
     {set_inversion_pane, extent::basin},
     {true_view_pane, extent::basin_with_margin},
     {tube_pane, extent::basin_with_margin},
-    {diagram_pane, extent::fixed, {-10, 10, -10, 10}},
-    {range_pane, extent::fixed, {0, 16.3, 0, 16}},
-    {x_pane, extent::fixed, {0, 16.3, 0, 10}},
-    {y_pane, extent::fixed, {0, 16.3, 0, 10}},
-    {heading_pane, extent::fixed, {0, 20.6, -3, 3}},
-    {speed_pane, extent::fixed, {0, 16.3, -1, 5}},
+    {diagram_pane, extent::fixed, {-diagram_reach, diagram_reach, -diagram_reach, diagram_reach}},
+    {range_pane, extent::fixed, {0, curve_seconds, 0, 16}},  // ranges, m
+    {x_pane, extent::fixed, {0, curve_seconds, 0, 10}},      // m
+    {y_pane, extent::fixed, {0, curve_seconds, 0, 10}},      // m
+    {heading_pane, extent::fixed, {0, heading_seconds, -3, 3}},
+    {speed_pane, extent::fixed, {0, curve_seconds, -1, 5}},  // m/s
     {plane_pane, extent::basin_with_margin},
-    {curves_pane, extent::fixed, {0, 16.3, 0, 100}},
+    {curves_pane, extent::fixed, {0, curve_seconds, 0, 100}},  // outliers in the window
 }};
 static_assert(rows_in_pane_order(world_windows));
 
 // Only the first end of every wall enters: for a closed outline these are
 // all its corners.
-bounds basin_extent(const basin_map& map) {
+world_rect basin_extent(const basin_map& map) {
   return {list_minimum(map.wall_x1), list_maximum(map.wall_x1), list_minimum(map.wall_y1),
           list_maximum(map.wall_y1)};
 }
 
-bounds window_of(const world_window& w, const bounds& basin) {
+world_rect window_of(const world_window& w, const world_rect& basin) {
   if (w.kind == extent::basin) return basin;
   if (w.kind == extent::basin_with_margin) {
-    return {basin.x_min - 0.2, basin.x_max + 0.2, basin.y_min - 0.2, basin.y_max + 0.2};
+    return {basin.x_min - scene_margin, basin.x_max + scene_margin, basin.y_min - scene_margin,
+            basin.y_max + scene_margin};
   }
   return w.fixed;
 }
@@ -80,9 +92,9 @@ std::vector<std::string> experiment::open() {
 }
 
 void experiment::set_up_frames(const auv& vehicle) {
-  const bounds basin = basin_extent(vehicle.map);
+  const world_rect basin = basin_extent(vehicle.map);
   for (const world_window& w : world_windows) {
-    const bounds b = window_of(w, basin);
+    const world_rect b = window_of(w, basin);
     ctx_.state.frames[w.id].setup(ctx_.panes[w.id], b.x_min, b.x_max, b.y_min, b.y_max);
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run/run_simulation.h"
 #include "observer/observer.h"
 #include "vehicle/run_state.h"
 
@@ -19,8 +20,6 @@ struct count_rule {
   const char* option;  // as the request names it
   long long min, max;
 };
-
-inline constexpr int default_max_steps = 10000;
 
 inline constexpr count_rule seed_rule{"seed", 0, 4294967295LL};
 inline constexpr count_rule starts_rule{"starts", 1, 1000000};

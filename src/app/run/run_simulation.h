@@ -26,8 +26,11 @@ const char* describe(run_end reason);
 // One word or two, for tables: finished, empty, step limit, stopped.
 const char* short_name(run_end reason);
 
+// The step limit of a run unless its request says otherwise.
+inline constexpr int default_max_steps = 10000;
+
 struct run_options {
-  int max_steps = 10000;  // on k, tested in the tracking phase only
+  int max_steps = default_max_steps;  // on k, tested in the tracking phase only
   std::function<void(const step_record&)> on_step;
   std::function<bool()> cancelled;  // asked before every step
 };
