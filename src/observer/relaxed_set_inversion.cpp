@@ -82,15 +82,15 @@ bool same_bits(const interval& A, const interval& B) {
 
 // dt cos θ and dt sin θ, reused while the heading at this time (and dt) is
 // the same.
-[[gnu::flatten]] const heading_terms& heading_at(heading_terms& memo, double dt,
+[[gnu::flatten]] const heading_terms& heading_at(heading_terms& cache, double dt,
                                                  const interval& theta) {
-  if (!same_bits(memo.theta, theta) || !same_bits(memo.dt, dt)) {
-    memo.theta = theta;
-    memo.dt = dt;
-    memo.dt_cos = dt * cos(theta, memo.cos_memo);
-    memo.dt_sin = dt * sin(theta, memo.sin_memo);
+  if (!same_bits(cache.theta, theta) || !same_bits(cache.dt, dt)) {
+    cache.theta = theta;
+    cache.dt = dt;
+    cache.dt_cos = dt * cos(theta, cache.cos_cache);
+    cache.dt_sin = dt * sin(theta, cache.sin_cache);
   }
-  return memo;
+  return cache;
 }
 
 // No position nor heading is left: the later steps keep them empty.
@@ -99,34 +99,34 @@ bool lost_position(const window_state& X) { return X.x.empty && X.y.empty && X.t
 // The speed one step later, reused while the speed and the step's terms at
 // this time of the window are the same: the speed does not depend on the
 // measurement, so the chains of all measurements carry nearly one speed.
-void predict_speed(const window_model& model, const window_step& s, speed_terms& memo,
+void predict_speed(const window_model& model, const window_step& s, speed_terms& cache,
                    interval& v) {
-  if (!(same_bits(memo.v, v) && same_bits(memo.thrust, s.thrust) && same_bits(memo.dt, model.dt) &&
-        same_bits(memo.p2, model.p2))) {
-    memo.v = v;
-    memo.thrust = s.thrust;
-    memo.dt = model.dt;
-    memo.p2 = model.p2;
-    memo.v_next = v + model.dt * (s.thrust - model.p2 * v);
+  if (!(same_bits(cache.v, v) && same_bits(cache.thrust, s.thrust) &&
+        same_bits(cache.dt, model.dt) && same_bits(cache.p2, model.p2))) {
+    cache.v = v;
+    cache.thrust = s.thrust;
+    cache.dt = model.dt;
+    cache.p2 = model.p2;
+    cache.v_next = v + model.dt * (s.thrust - model.p2 * v);
   }
-  v = memo.v_next;
+  v = cache.v_next;
 }
 
 // state_prediction with the step's terms computed beforehand.
-void predict(const window_model& model, const window_step& s, time_memo& memo, window_state& X) {
-  const heading_terms& h = heading_at(memo.heading, model.dt, X.theta);
+void predict(const window_model& model, const window_step& s, time_cache& cache, window_state& X) {
+  const heading_terms& h = heading_at(cache.heading, model.dt, X.theta);
   X.x = X.x + h.dt_cos * X.v;
   X.y = X.y + h.dt_sin * X.v;
   X.theta = X.theta + s.turn;
-  predict_speed(model, s, memo.speed, X.v);
+  predict_speed(model, s, cache.speed, X.v);
 }
 
 // state_retrodiction with the step's terms computed beforehand.
-void retrodict(const window_model& model, const window_step& s, time_memo& memo,
+void retrodict(const window_model& model, const window_step& s, time_cache& cache,
                const window_state& later, window_state& earlier) {
   earlier.theta = later.theta - s.turn;
   earlier.v = (later.v - s.back_thrust) / model.back_damping;
-  const heading_terms& h = heading_at(memo.heading, model.dt, earlier.theta);
+  const heading_terms& h = heading_at(cache.heading, model.dt, earlier.theta);
   earlier.x = later.x - h.dt_cos * earlier.v;
   earlier.y = later.y - h.dt_sin * earlier.v;
 }
@@ -137,7 +137,7 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
   ws.states.resize(static_cast<std::size_t>(m));
   ws.states[m - 1] = {B[1], B[2], B[3], B[4]};
   for (int i = m - 2; i >= 0; --i) {
-    retrodict(model, model.steps[i], ws.memos[i], ws.states[i + 1], ws.states[i]);
+    retrodict(model, model.steps[i], ws.caches[i], ws.states[i + 1], ws.states[i]);
   }
 }
 
@@ -145,17 +145,17 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
 // through the states of the later steps.
 [[gnu::flatten]] void impose_measurement(const window_model& model, const box& B,
                                          const std::vector<window_state>& states,
-                                         std::vector<time_memo>& memos, int i, box& result) {
+                                         std::vector<time_cache>& caches, int i, box& result) {
   const int m = model.m;
   const double alpha = model.steps[i].alpha;
   window_state X = states[i];
   interval Theta_s = interval(alpha) + X.theta;
   interval D = model.steps[i].range;
-  contract_range(D, X.x, X.y, Theta_s, *model.map, memos[i].range);
+  contract_range(D, X.x, X.y, Theta_s, *model.map, caches[i].range);
   contract_add_const(Theta_s, alpha, X.theta, -1);
   int j = i;
   for (; j <= m - 2 && !lost_position(X); ++j) {
-    predict(model, model.steps[j], memos[j], X);
+    predict(model, model.steps[j], caches[j], X);
     const window_state& S = states[j + 1];
     narrow(X.x, S.x);
     narrow(X.y, S.y);
@@ -166,7 +166,7 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
     // Only the speed is left to carry: the position and heading steps would
     // give the empty interval at each step.
     for (; j <= m - 2; ++j) {
-      predict_speed(model, model.steps[j], memos[j].speed, X.v);
+      predict_speed(model, model.steps[j], caches[j].speed, X.v);
       narrow(X.v, states[j + 1].v);
     }
     X.x = X.y = X.theta = interval();
@@ -181,7 +181,7 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
 void size_for(const window_model& model, window_workspace& ws) {
   // Reused, so this allocates only when the window has grown.
   ws.results.resize(static_cast<std::size_t>(model.m));
-  ws.memos.resize(static_cast<std::size_t>(model.m));
+  ws.caches.resize(static_cast<std::size_t>(model.m));
 }
 
 }  // namespace
@@ -207,11 +207,11 @@ void contract_window(const window_model& model, box& B, std::span<window_workspa
 #pragma omp parallel for num_threads(threads) schedule(static, 1)
     for (int i = 0; i < m; ++i) {
       window_workspace& own = team[static_cast<std::size_t>(omp_get_thread_num())];
-      impose_measurement(model, B, lead.states, own.memos, i, lead.results[i]);
+      impose_measurement(model, B, lead.states, own.caches, i, lead.results[i]);
     }
   } else {
     for (int i = 0; i < m; ++i) {
-      impose_measurement(model, B, lead.states, lead.memos, i, lead.results[i]);
+      impose_measurement(model, B, lead.states, lead.caches, i, lead.results[i]);
     }
   }
   relaxed_intersect(B, m - model.q, lead.results);
@@ -258,7 +258,7 @@ void contract_level_together(int threads, paving_workspace& ws) {
       const int k = ws.moving[static_cast<std::size_t>(task / m)];
       const int i = task % m;
       window_workspace& own = ws.team[static_cast<std::size_t>(omp_get_thread_num())];
-      impose_measurement(model, ws.contracted[k], ws.passes[k].states, own.memos, i,
+      impose_measurement(model, ws.contracted[k], ws.passes[k].states, own.caches, i,
                          ws.passes[k].results[i]);
     }
     std::size_t still = 0;
