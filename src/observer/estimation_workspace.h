@@ -11,6 +11,7 @@
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "interval/sine_cache.h"
+#include "observer/motion_model.h"
 
 namespace psse {
 
@@ -45,10 +46,9 @@ struct window_state {
 // and the bound sines behind them. Chains of successive measurements often
 // carry the very same heading, or headings that share bounds.
 struct heading_terms {
-  interval theta;  // empty at first, which dt_cos and dt_sin then match
+  interval theta;  // empty at first, which the empty terms then match
   double dt = 0;
-  interval dt_cos;
-  interval dt_sin;
+  heading_step<interval> terms;
   interval_sine_cache cos_cache;
   interval_sine_cache sin_cache;
 };
