@@ -6,6 +6,7 @@
 
 #include "config/config_reader.h"
 #include "estimation/basin_reader.h"
+#include "observer/motion_model.h"
 #include "vehicle/run_state.h"
 
 namespace psse {
@@ -37,8 +38,12 @@ void read_settings(config_reader& in, observer& o, config_warnings& warnings) {
   o.budget_tracking = in.read_int("budget_tracking", -max_budget, max_budget);
   o.omega_sonar = in.read_double("omega_sonar");
   o.p2 = in.read_double("p2");
-  // The backward model step divides by 1 - dt p2, dt being every run's step.
-  if (1 - run_dt * o.p2 == 0) in.fail("p2 = 100 makes the backward motion model divide by zero");
+  // The backward model step divides the speed by 1 - dt p2, dt being every
+  // run's step: zero for p2 = 1 / dt.
+  const bool backward_step_divides_by_zero = back_damping(run_dt, o.p2) == 0;
+  if (backward_step_divides_by_zero) {
+    in.fail("p2 = 100 makes the backward motion model divide by zero");
+  }
   o.p3 = in.read_double("p3");
   o.p4 = in.read_double("p4");
   o.x_min = in.read_double("x_min");
