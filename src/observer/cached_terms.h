@@ -14,6 +14,8 @@
 
 namespace psse {
 
+// Keys matched by their bits: 0 and -0, whose sines differ, are two keys,
+// and every empty interval is one.
 inline bool same_bits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
