@@ -202,9 +202,9 @@ void contract_range(interval& D, interval& X, interval& Y, interval& Theta, cons
 }
 
 void contract_range(interval& D, interval& X, interval& Y, interval& Theta, const basin_map& map,
-                    range_sine_memo& memo) {
-  const interval C = cos(Theta, memo.cos_memo);
-  const interval S = sin(Theta, memo.sin_memo);
+                    range_sine_cache& cache) {
+  const interval C = cos(Theta, cache.cos_cache);
+  const interval S = sin(Theta, cache.sin_cache);
   contract_range_with(D, X, Y, Theta, map, C, S);
 }
 

@@ -6,7 +6,7 @@
 
 #include "estimation/basin_map.h"
 #include "interval/interval.h"
-#include "interval/sine_memo.h"
+#include "interval/sine_cache.h"
 
 namespace psse {
 
@@ -37,13 +37,13 @@ void contract_range(interval& D, interval& X, interval& Y, interval& Theta, cons
 
 // The bound sines of cos Theta and sin Theta kept from one call to the next:
 // the estimator contracts with the same heading again and again.
-struct range_sine_memo {
-  interval_sine_memo cos_memo;
-  interval_sine_memo sin_memo;
+struct range_sine_cache {
+  interval_sine_cache cos_cache;
+  interval_sine_cache sin_cache;
 };
 
-// The same, with the sines taken from the memo where it has them.
+// The same, with the sines taken from the cache where it has them.
 void contract_range(interval& D, interval& X, interval& Y, interval& Theta, const basin_map& map,
-                    range_sine_memo& memo);
+                    range_sine_cache& cache);
 
 }  // namespace psse

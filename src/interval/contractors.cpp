@@ -143,6 +143,11 @@ void contract_cross(interval& Z, double a, double b, interval& X, interval& Y, i
   interval P = a * Y;
   interval Q = b * X;
   contract_sub(Z, P, Q, -1);
+  // Twice on purpose. Exactly, the first pass leaves the second nothing to
+  // do; rounded to nearest, Z + Q from the Q just narrowed can land a
+  // rounding inside P when Z is a point other than 0, and the second pass
+  // takes it off, which the narrowed X and Y then show. (The estimator's
+  // contract_segment passes Z = 0, for which the pass changes nothing.)
   contract_sub(Z, P, Q, -1);
   contract_scale(Q, b, X, -1);
   contract_scale(P, a, Y, -1);

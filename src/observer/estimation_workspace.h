@@ -10,7 +10,8 @@
 #include "estimation/geometric_contractors.h"
 #include "interval/box.h"
 #include "interval/interval.h"
-#include "interval/sine_memo.h"
+#include "interval/sine_cache.h"
+#include "observer/motion_model.h"
 
 namespace psse {
 
@@ -45,12 +46,11 @@ struct window_state {
 // and the bound sines behind them. Chains of successive measurements often
 // carry the very same heading, or headings that share bounds.
 struct heading_terms {
-  interval theta;  // empty at first, which dt_cos and dt_sin then match
+  interval theta;  // empty at first, which the empty terms then match
   double dt = 0;
-  interval dt_cos;
-  interval dt_sin;
-  interval_sine_memo cos_memo;
-  interval_sine_memo sin_memo;
+  heading_step<interval> terms;
+  interval_sine_cache cos_cache;
+  interval_sine_cache sin_cache;
 };
 
 // The speed one step after v at one time of the window, and what it was
@@ -64,20 +64,20 @@ struct speed_terms {
 };
 
 // What the contractions remember at one time of the window.
-struct time_memo {
+struct time_cache {
   heading_terms heading;
   speed_terms speed;
-  range_sine_memo range;  // for the measurement of this time
+  range_sine_cache range;  // for the measurement of this time
 };
 
 // One thread's storage for contracting a box by the window.
 struct window_workspace {
   std::vector<window_state> states;
   std::vector<box> results;
-  std::vector<time_memo> memos;
+  std::vector<time_cache> caches;
 };
 
-// The paving's storage: one window workspace per thread (for its memos).
+// The paving's storage: one window workspace per thread (for its caches).
 struct paving_workspace {
   window_model window;
   std::vector<window_workspace> team;

@@ -28,7 +28,9 @@ void read_settings(config_reader& in, observer& o, config_warnings& warnings) {
   o.budget_tracking = in.read_int("budget_tracking", -max_budget, max_budget);
   o.omega_sonar = in.read_double("omega_sonar");
   o.p2 = in.read_double("p2");
-  if (divides_backward_model_by_zero(run_dt, o.p2)) in.fail("p2 = 100 makes the backward motion model divide by zero");
+  if (divides_backward_model_by_zero(run_dt, o.p2)) {
+    in.fail("p2 = 100 makes the backward motion model divide by zero");
+  }
   o.p3 = in.read_double("p3");
   o.p4 = in.read_double("p4");
   o.x_min = in.read_double("x_min");

@@ -3,50 +3,36 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <utility>
 
 #include "estimation/geometric_contractors.h"
 #include "interval/contractors.h"
 #include "interval/relaxed_intersection.h"
+#include "observer/cached_terms.h"
+#include "observer/motion_model.h"
 
 namespace psse {
 
 void state_prediction(double dt, const observer& obs, interval& x_next, interval& y_next,
                       interval& theta_next, interval& v_next, const interval& x, const interval& y,
                       const interval& theta, const interval& v, double u1, double u2) {
-  // Computed before any result is written: callers pass the same intervals
-  // as state and result.
-  const interval xn = x + (dt * cos(theta)) * v;
-  const interval yn = y + (dt * sin(theta)) * v;
-  const interval thetan = theta + interval(dt * obs.p4 * (u2 - u1));
-  const interval vn = v + dt * (interval((u1 + u2) * obs.p3) - obs.p2 * v);
-  x_next = xn;
-  y_next = yn;
-  theta_next = thetan;
-  v_next = vn;
+  const fresh_terms terms{.dt = dt, .p2 = obs.p2, .p3 = obs.p3, .p4 = obs.p4, .u1 = u1, .u2 = u2};
+  predict_state(terms, x, y, theta, v, x_next, y_next, theta_next, v_next);
 }
 
 void state_retrodiction(double dt, const observer& obs, const interval& x_next,
                         const interval& y_next, const interval& theta_next, const interval& v_next,
                         interval& x, interval& y, interval& theta, interval& v, double u1,
                         double u2) {
-  const interval thetap = theta_next - interval(dt * obs.p4 * (u2 - u1));
-  const interval vp = (v_next - interval(dt * obs.p3 * (u1 + u2))) / interval(1 - dt * obs.p2);
-  const interval xp = x_next - (dt * cos(thetap)) * vp;
-  const interval yp = y_next - (dt * sin(thetap)) * vp;
-  x = xp;
-  y = yp;
-  theta = thetap;
-  v = vp;
+  const fresh_terms terms{.dt = dt, .p2 = obs.p2, .p3 = obs.p3, .p4 = obs.p4, .u1 = u1, .u2 = u2};
+  retrodict_state(terms, x_next, y_next, theta_next, v_next, x, y, theta, v);
 }
 
 void load_window(double dt, const observer& obs, window_model& model) {
   const int m = obs.m;
   model.dt = dt;
   model.p2 = obs.p2;
-  model.back_damping = interval(1 - dt * obs.p2);
+  model.back_damping = back_damping_term(dt, obs.p2);
   model.m = m;
   model.q = obs.q;
   model.map = &obs.map;
@@ -58,10 +44,9 @@ void load_window(double dt, const observer& obs, window_model& model) {
     const double u1 = obs.window_u1[i], u2 = obs.window_u2[i];
     s.alpha = obs.window_alpha[i];
     s.range = obs.window_range[i];
-    // The same expressions, in the same order, as the two model steps.
-    s.turn = interval(dt * obs.p4 * (u2 - u1));
-    s.thrust = interval((u1 + u2) * obs.p3);
-    s.back_thrust = interval(dt * obs.p3 * (u1 + u2));
+    s.turn = turn_term(dt, obs.p4, u1, u2);
+    s.thrust = thrust_term(obs.p3, u1, u2);
+    s.back_thrust = back_thrust_term(dt, obs.p3, u1, u2);
   }
 }
 
@@ -71,65 +56,8 @@ namespace {
 // moved no bound by this much.
 constexpr double fixed_point_tolerance = 0.1;
 
-bool same_bits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-bool same_bits(const interval& A, const interval& B) {
-  if (A.empty || B.empty) return A.empty == B.empty;
-  return same_bits(A.inf, B.inf) && same_bits(A.sup, B.sup);
-}
-
-// dt cos θ and dt sin θ, reused while the heading at this time (and dt) is
-// the same.
-[[gnu::flatten]] const heading_terms& heading_at(heading_terms& memo, double dt,
-                                                 const interval& theta) {
-  if (!same_bits(memo.theta, theta) || !same_bits(memo.dt, dt)) {
-    memo.theta = theta;
-    memo.dt = dt;
-    memo.dt_cos = dt * cos(theta, memo.cos_memo);
-    memo.dt_sin = dt * sin(theta, memo.sin_memo);
-  }
-  return memo;
-}
-
 // No position nor heading is left: the later steps keep them empty.
 bool lost_position(const window_state& X) { return X.x.empty && X.y.empty && X.theta.empty; }
-
-// The speed one step later, reused while the speed and the step's terms at
-// this time of the window are the same: the speed does not depend on the
-// measurement, so the chains of all measurements carry nearly one speed.
-void predict_speed(const window_model& model, const window_step& s, speed_terms& memo,
-                   interval& v) {
-  if (!(same_bits(memo.v, v) && same_bits(memo.thrust, s.thrust) && same_bits(memo.dt, model.dt) &&
-        same_bits(memo.p2, model.p2))) {
-    memo.v = v;
-    memo.thrust = s.thrust;
-    memo.dt = model.dt;
-    memo.p2 = model.p2;
-    memo.v_next = v + model.dt * (s.thrust - model.p2 * v);
-  }
-  v = memo.v_next;
-}
-
-// state_prediction with the step's terms computed beforehand.
-void predict(const window_model& model, const window_step& s, time_memo& memo, window_state& X) {
-  const heading_terms& h = heading_at(memo.heading, model.dt, X.theta);
-  X.x = X.x + h.dt_cos * X.v;
-  X.y = X.y + h.dt_sin * X.v;
-  X.theta = X.theta + s.turn;
-  predict_speed(model, s, memo.speed, X.v);
-}
-
-// state_retrodiction with the step's terms computed beforehand.
-void retrodict(const window_model& model, const window_step& s, time_memo& memo,
-               const window_state& later, window_state& earlier) {
-  earlier.theta = later.theta - s.turn;
-  earlier.v = (later.v - s.back_thrust) / model.back_damping;
-  const heading_terms& h = heading_at(memo.heading, model.dt, earlier.theta);
-  earlier.x = later.x - h.dt_cos * earlier.v;
-  earlier.y = later.y - h.dt_sin * earlier.v;
-}
 
 // The window's states, newest = B, each earlier one B pushed back in time.
 void retrodict_states(const window_model& model, const box& B, window_workspace& ws) {
@@ -137,7 +65,10 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
   ws.states.resize(static_cast<std::size_t>(m));
   ws.states[m - 1] = {B[1], B[2], B[3], B[4]};
   for (int i = m - 2; i >= 0; --i) {
-    retrodict(model, model.steps[i], ws.memos[i], ws.states[i + 1], ws.states[i]);
+    const window_state& later = ws.states[i + 1];
+    window_state& earlier = ws.states[i];
+    retrodict_state(cached_terms{model, model.steps[i], ws.caches[i]}, later.x, later.y,
+                    later.theta, later.v, earlier.x, earlier.y, earlier.theta, earlier.v);
   }
 }
 
@@ -145,17 +76,18 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
 // through the states of the later steps.
 [[gnu::flatten]] void impose_measurement(const window_model& model, const box& B,
                                          const std::vector<window_state>& states,
-                                         std::vector<time_memo>& memos, int i, box& result) {
+                                         std::vector<time_cache>& caches, int i, box& result) {
   const int m = model.m;
   const double alpha = model.steps[i].alpha;
   window_state X = states[i];
   interval Theta_s = interval(alpha) + X.theta;
   interval D = model.steps[i].range;
-  contract_range(D, X.x, X.y, Theta_s, *model.map, memos[i].range);
+  contract_range(D, X.x, X.y, Theta_s, *model.map, caches[i].range);
   contract_add_const(Theta_s, alpha, X.theta, -1);
   int j = i;
   for (; j <= m - 2 && !lost_position(X); ++j) {
-    predict(model, model.steps[j], memos[j], X);
+    predict_state(cached_terms{model, model.steps[j], caches[j]}, X.x, X.y, X.theta, X.v, X.x, X.y,
+                  X.theta, X.v);
     const window_state& S = states[j + 1];
     narrow(X.x, S.x);
     narrow(X.y, S.y);
@@ -166,7 +98,7 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
     // Only the speed is left to carry: the position and heading steps would
     // give the empty interval at each step.
     for (; j <= m - 2; ++j) {
-      predict_speed(model, model.steps[j], memos[j].speed, X.v);
+      X.v = cached_terms{model, model.steps[j], caches[j]}.speed_after(X.v);
       narrow(X.v, states[j + 1].v);
     }
     X.x = X.y = X.theta = interval();
@@ -181,7 +113,7 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
 void size_for(const window_model& model, window_workspace& ws) {
   // Reused, so this allocates only when the window has grown.
   ws.results.resize(static_cast<std::size_t>(model.m));
-  ws.memos.resize(static_cast<std::size_t>(model.m));
+  ws.caches.resize(static_cast<std::size_t>(model.m));
 }
 
 }  // namespace
@@ -207,11 +139,11 @@ void contract_window(const window_model& model, box& B, std::span<window_workspa
 #pragma omp parallel for num_threads(threads) schedule(static, 1)
     for (int i = 0; i < m; ++i) {
       window_workspace& own = team[static_cast<std::size_t>(omp_get_thread_num())];
-      impose_measurement(model, B, lead.states, own.memos, i, lead.results[i]);
+      impose_measurement(model, B, lead.states, own.caches, i, lead.results[i]);
     }
   } else {
     for (int i = 0; i < m; ++i) {
-      impose_measurement(model, B, lead.states, lead.memos, i, lead.results[i]);
+      impose_measurement(model, B, lead.states, lead.caches, i, lead.results[i]);
     }
   }
   relaxed_intersect(B, m - model.q, lead.results);
@@ -258,7 +190,7 @@ void contract_level_together(int threads, paving_workspace& ws) {
       const int k = ws.moving[static_cast<std::size_t>(task / m)];
       const int i = task % m;
       window_workspace& own = ws.team[static_cast<std::size_t>(omp_get_thread_num())];
-      impose_measurement(model, ws.contracted[k], ws.passes[k].states, own.memos, i,
+      impose_measurement(model, ws.contracted[k], ws.passes[k].states, own.caches, i,
                          ws.passes[k].results[i]);
     }
     std::size_t still = 0;

@@ -13,12 +13,15 @@
 
 namespace psse {
 
-// One step dt forward: the results are assigned, never intersected.
+// The motion model of motion_model.h with its terms computed afresh. One
+// step dt forward: the results are assigned, never intersected; each may be
+// the state's own interval of the same component.
 void state_prediction(double dt, const observer& obs, interval& x_next, interval& y_next,
                       interval& theta_next, interval& v_next, const interval& x, const interval& y,
                       const interval& theta, const interval& v, double u1, double u2);
 
-// One step dt backward, the model solved for the earlier state.
+// One step dt backward, the model solved for the earlier state, with the
+// same rule for the results.
 void state_retrodiction(double dt, const observer& obs, const interval& x_next,
                         const interval& y_next, const interval& theta_next, const interval& v_next,
                         interval& x, interval& y, interval& theta, interval& v, double u1,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "observer/motion_model.h"
 #include "vehicle/run_state.h"
 
 namespace psse {
@@ -21,7 +22,7 @@ std::string setting_names_text() {
   return names;
 }
 
-bool divides_backward_model_by_zero(double dt, double p2) { return 1 - dt * p2 == 0; }
+bool divides_backward_model_by_zero(double dt, double p2) { return back_damping(dt, p2) == 0; }
 
 std::string setting_value_problem(const setting_rule& rule, double value) {
   if (rule.whole) {

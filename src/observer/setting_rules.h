@@ -39,7 +39,7 @@ const setting_rule* find_setting(std::string_view name);
 std::string setting_names_text();
 
 // The speed damping p2 for which the backward motion model, which divides
-// by 1 - dt p2, has no step: p2 = 1 / dt.
+// the speed by 1 - dt p2, has no step: p2 = 1 / dt.
 bool divides_backward_model_by_zero(double dt, double p2);
 
 // What is wrong with the value for the setting, in words ("must be a whole

@@ -14,6 +14,12 @@ namespace {
 constexpr int max_entries = 1000000;
 // Beyond this width the estimate says too little to steer by.
 constexpr double max_steering_width = 5.0;
+// Added to the estimated distance to a waypoint before the reach test, so
+// that a reach r counts only strictly within r * r - 0.001.
+constexpr double distance_margin = 0.001;
+// Each thruster's share when going straight: steering puts the whole
+// 2 * cruise_thrust on one side and nothing on the other.
+constexpr double cruise_thrust = 0.1;
 
 // The letter as the user sees it, or its code when it has no glyph.
 std::string shown_letter(char letter) {
@@ -91,12 +97,15 @@ void controller::command(double dt, box X, double& u1, double& u2) {
   const double theta_hat = center(X[3]);
   const double dx = val1[i] - x_hat;
   const double dy = val2[i] - y_hat;
-  const double s = std::sqrt(dx * dx + dy * dy) + 0.001;
+  const double s = std::sqrt(dx * dx + dy * dy) + distance_margin;
   // +1 when the waypoint lies to the left, straight ahead or behind.
   const double sigma = std::cos(theta_hat) * dy - std::sin(theta_hat) * dx >= 0 ? 1.0 : -1.0;
+  // The reach is squared and the distance is not: the controller files
+  // give their reaches for this test (0.7 reaches within 0.489), and which
+  // step reaches a waypoint decides every step after it.
   if (val3[i] * val3[i] > s) current = i + 1;
-  u1 = 0.1 - 0.1 * sigma;
-  u2 = 0.1 + 0.1 * sigma;
+  u1 = cruise_thrust - cruise_thrust * sigma;
+  u2 = cruise_thrust + cruise_thrust * sigma;
 }
 
 int waypoints_between(const controller& ctrl, int from, int to) {

@@ -14,7 +14,7 @@ namespace psse {
 
 // The last few arguments of one bound and their sines, matched by their
 // bits (so 0 and -0, whose sines differ, are two arguments).
-struct sine_memo {
+struct sine_cache {
   static constexpr int size = 4;
   // Filled with sin 0 = 0, which is exact.
   std::array<std::uint64_t, size> keys{};
@@ -22,34 +22,34 @@ struct sine_memo {
   int next = 0;  // the entry replaced on a miss, in turn
 };
 
-inline double remembered_sin(sine_memo& memo, double a) {
+inline double cached_sin(sine_cache& cache, double a) {
   const std::uint64_t key = std::bit_cast<std::uint64_t>(a);
-  for (int e = 0; e < sine_memo::size; ++e) {
-    if (memo.keys[e] == key) return memo.values[e];
+  for (int e = 0; e < sine_cache::size; ++e) {
+    if (cache.keys[e] == key) return cache.values[e];
   }
   const double s = std::sin(a);
-  memo.keys[memo.next] = key;
-  memo.values[memo.next] = s;
-  memo.next = (memo.next + 1) % sine_memo::size;
+  cache.keys[cache.next] = key;
+  cache.values[cache.next] = s;
+  cache.next = (cache.next + 1) % sine_cache::size;
   return s;
 }
 
 // sin(X) and cos(X) exactly as interval.h computes them, each bound's sine
-// taken from its memo.
-struct interval_sine_memo {
-  sine_memo lower;
-  sine_memo upper;
+// taken from its cache.
+struct interval_sine_cache {
+  sine_cache lower;
+  sine_cache upper;
 };
 
-inline interval sin(const interval& X, interval_sine_memo& memo) {
+inline interval sin(const interval& X, interval_sine_cache& cache) {
   return sin_with(
-      X, [&](double a) { return remembered_sin(memo.lower, a); },
-      [&](double a) { return remembered_sin(memo.upper, a); });
+      X, [&](double a) { return cached_sin(cache.lower, a); },
+      [&](double a) { return cached_sin(cache.upper, a); });
 }
 
-inline interval cos(const interval& X, interval_sine_memo& memo) {
+inline interval cos(const interval& X, interval_sine_cache& cache) {
   if (X.empty) return interval();
-  return sin(X + interval(half_pi), memo);
+  return sin(X + interval(half_pi), cache);
 }
 
 }  // namespace psse
