@@ -17,4 +17,8 @@ std::string significant_digits(double value, int digits);
 // `digits` digits after the point, for summaries and progress lines.
 std::string fixed_digits(double value, int digits);
 
+// A real as the window's status text shows it: general format, at most 15
+// significant digits, no trailing zeros, and an exponent written E-5 / E20.
+std::string format_real(double value);
+
 }  // namespace psse

@@ -13,9 +13,4 @@ namespace psse {
 // written only when the window shows the memo or the curves pane draws.
 void report_status(run_state& run, const observer& obs);
 
-// A real as the status text shows it: general format, at most 15
-// significant digits, no trailing zeros, "." whatever the locale, and an
-// exponent written E-5 / E20.
-std::string format_real(double value);
-
 }  // namespace psse

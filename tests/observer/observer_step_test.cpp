@@ -13,6 +13,7 @@
 #include "interval/interval_checks.h"
 #include "observer/confidence.h"
 #include "observer/observer.h"
+#include "config/number_text.h"
 #include "observer/status_report.h"
 #include "vehicle/test_run.h"
 
