@@ -217,8 +217,11 @@ def run(folder, seed=1, max_steps=_psse.default_max_steps, p_inlier=_psse.defaul
     overrides: a dict of observer.txt values to replace, by name: m, q, budget_startup,
     budget_tracking, p2, p3, p4 (as ``psse campaign --set``).
     Returns a RunResult. Raises ConfigError (a ValueError) for a bad configuration,
-    FileNotFoundError for a missing folder, TypeError or ValueError for bad arguments,
-    KeyboardInterrupt when Ctrl-C stopped the run.
+    FileNotFoundError for a missing folder, TypeError for an argument of the wrong type,
+    ValueError for a value that is not allowed (its message names the argument and says what
+    is, as ``psse run`` does), KeyboardInterrupt when Ctrl-C stopped the run. What the
+    configuration and the run warn of (a basin that is not closed) comes as ConfigWarning
+    and in the result's warnings.
     """
     fields = _psse._run(_folder(folder), _whole(seed, "seed"), _whole(max_steps, "max_steps"),
                         _number(p_inlier, "p_inlier"), _overrides(overrides),
@@ -293,8 +296,9 @@ def campaign(dirs, seeds, settings=None, p_inlier=(_psse.default_p_inlier,), out
     traces     also keep each run's trace in out/traces/. max_steps: the step limit.
 
     Returns a pandas DataFrame when pandas is installed, else a list of dicts (an empty
-    field as NaN). Raises ConfigError for a bad configuration, ValueError for bad options
-    or a folder that holds another campaign, KeyboardInterrupt when stopped by Ctrl-C (the
+    field as NaN). Raises ConfigError for a bad configuration, ValueError for a value that
+    is not allowed (named as the arguments here are) or a folder that holds another
+    campaign, OSError for a file that cannot be written, KeyboardInterrupt when stopped by Ctrl-C (the
     finished runs are kept in `out`, and the same call carries on from there). The C++
     code holds Ctrl-C back for itself in the calling thread: where the interpreter runs
     other threads (a notebook's kernel), an interrupt may reach them instead and then
