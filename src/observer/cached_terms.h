@@ -32,9 +32,9 @@ inline bool same_bits(const interval& A, const interval& B) {
   if (!same_bits(cache.theta, theta) || !same_bits(cache.dt, dt)) {
     cache.theta = theta;
     cache.dt = dt;
-    cache.terms = heading_step_of(
+    heading_step_of(
         dt, theta, [&](const interval& a) { return cos(a, cache.cos_cache); },
-        [&](const interval& a) { return sin(a, cache.sin_cache); });
+        [&](const interval& a) { return sin(a, cache.sin_cache); }, cache.terms);
   }
   return cache.terms;
 }

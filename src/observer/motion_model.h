@@ -37,10 +37,13 @@ struct heading_step {
   I dt_sin;
 };
 
-// cos_of and sin_of give the cosine and sine of an I.
+// cos_of and sin_of give the cosine and sine of an I. Written into h, which
+// may be a cache's.
 template <class I, class Cosine, class Sine>
-heading_step<I> heading_step_of(double dt, const I& theta, Cosine&& cos_of, Sine&& sin_of) {
-  return {dt * cos_of(theta), dt * sin_of(theta)};
+void heading_step_of(double dt, const I& theta, Cosine&& cos_of, Sine&& sin_of,
+                     heading_step<I>& h) {
+  h.dt_cos = dt * cos_of(theta);
+  h.dt_sin = dt * sin_of(theta);
 }
 
 template <class I, class Thrust>
@@ -82,9 +85,11 @@ struct fresh_terms {
   double u1, u2;
 
   heading_step<interval> heading(const interval& theta) const {
-    return heading_step_of(
+    heading_step<interval> h;
+    heading_step_of(
         dt, theta, [](const interval& a) { return cos(a); },
-        [](const interval& a) { return sin(a); });
+        [](const interval& a) { return sin(a); }, h);
+    return h;
   }
   interval turn() const { return turn_term(dt, p4, u1, u2); }
   interval speed_after(const interval& v) const {
