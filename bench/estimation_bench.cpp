@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
-#include "vehicle/run_state.h"
 #include "estimation/basin_map.h"
 #include "estimation/geometric_contractors.h"
 #include "estimation/range_geometry.h"
 #include "observer/relaxed_set_inversion.h"
+#include "vehicle/run_state.h"
 
 using namespace psse;
 
@@ -116,6 +116,5 @@ void BM_relaxed_paving_budget_20(benchmark::State& state) {
   state.counters["boxes"] = report.boxes_taken;
 }
 BENCHMARK(BM_relaxed_paving_budget_20)->Unit(benchmark::kMillisecond);
-
 
 }  // namespace

@@ -57,7 +57,8 @@ struct run_watch {
 void BM_bundled_run(benchmark::State& state) {
   const bool drawing = state.range(0) != 0;
   const int threads = static_cast<int>(state.range(1));
-  const std::filesystem::path folder = std::filesystem::path(PSSE_SOURCE_DIR) / "examples" / "basin";
+  const std::filesystem::path folder =
+      std::filesystem::path(PSSE_SOURCE_DIR) / "examples" / "basin";
   int steps = 0;
   double simulated = 0, allocations = 0, most = 0, allocating = 0;
   for (auto _ : state) {

@@ -7,8 +7,8 @@
 #include "estimation/basin_map.h"
 #include "estimation/geometric_contractors.h"
 #include "estimation/range_geometry.h"
-#include "observer/relaxed_set_inversion.h"
 #include "interval/relaxed_intersection.h"
+#include "observer/relaxed_set_inversion.h"
 
 using namespace psse;
 

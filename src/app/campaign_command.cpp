@@ -73,7 +73,9 @@ campaign_options campaign_command::options(std::ostream& err) const {
 int campaign_command::run(std::ostream& out, std::ostream& err) {
   if (merge_->parsed()) {
     return exit_status_of(
-        [&] { merge_campaigns({merge_shards_.begin(), merge_shards_.end()}, merge_out_, out); },
+        [&] {
+          merge_campaigns({merge_shards_.begin(), merge_shards_.end()}, merge_out_, out);
+        },
         err);
   }
   campaign_options o;

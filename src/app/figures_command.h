@@ -1,11 +1,11 @@
 // The `psse figures` subcommand: the figures of a trace or of a campaign.
 #pragma once
 
-#include "app/command_line.h"
-
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "app/command_line.h"
 
 namespace psse {
 

@@ -110,9 +110,10 @@ run_command::run_command(CLI::App& app) {
       ->capture_default_str();
   command_->add_option("--max-steps", max_steps_, "Step limit of the tracking phase")
       ->capture_default_str();
-  command_->add_option("--p-inlier", p_inlier_,
-                       "Probability that a reading is genuine (the vehicle's outlier draw and the "
-                       "observer's confidence read it)")
+  command_
+      ->add_option("--p-inlier", p_inlier_,
+                   "Probability that a reading is genuine (the vehicle's outlier draw and the "
+                   "observer's confidence read it)")
       ->capture_default_str();
   command_->add_option("--set", sets_,
                        "NAME=VALUE: a value of observer.txt replaced (m, q, budget_startup, "

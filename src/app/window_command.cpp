@@ -14,8 +14,7 @@ window_command::window_command(CLI::App& app, int& argc, char** argv)
   app.add_option("--screenshot", screenshot_,
                  "Press Start, save a PNG of the window when the run ends, and quit")
       ->group("");
-  app.add_option("--out", out_, "Folder for info.txt and the bitmaps (default: --dir)")
-      ->group("");
+  app.add_option("--out", out_, "Folder for info.txt and the bitmaps (default: --dir)")->group("");
   app.add_option("--threads", threads_, threads_help)->capture_default_str();
 }
 

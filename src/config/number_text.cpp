@@ -15,7 +15,6 @@ std::string to_text(double value, Format... format) {
   return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
-
 // Significant digits of the status text's reals.
 constexpr int real_digits = 15;
 

@@ -182,10 +182,9 @@ interval sin_with(const interval& X, LowerSine&& lower_sine, UpperSine&& upper_s
       strictly_inside_period(M, three_half_pi) || strictly_inside_period(M, seven_half_pi)
           ? -1
           : std::min(s1, s2);
-  const double upper =
-      strictly_inside_period(M, half_pi) || strictly_inside_period(M, five_half_pi)
-          ? 1
-          : std::max(s1, s2);
+  const double upper = strictly_inside_period(M, half_pi) || strictly_inside_period(M, five_half_pi)
+                           ? 1
+                           : std::max(s1, s2);
   return intersect(interval(-1, 1), interval(lower, upper));
 }
 

@@ -81,8 +81,8 @@ box predicted_estimate(double dt, const observer& o, double u1, double u2) {
 
 }  // namespace
 
-step_outcome observer::update(run_state& run, const scene& world, double u1, double u2,
-                              interval R, double alpha, int flag, interval H, int budget) {
+step_outcome observer::update(run_state& run, const scene& world, double u1, double u2, interval R,
+                              double alpha, int flag, interval H, int budget) {
   append_reading(*this, u1, u2, R, alpha, flag);
   drop_oldest_reading_if_over(*this);
   report_status(run, *this);

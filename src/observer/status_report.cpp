@@ -2,7 +2,6 @@
 
 #include "config/number_text.h"
 
-
 namespace psse {
 
 namespace {

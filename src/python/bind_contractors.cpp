@@ -60,10 +60,8 @@ void def_unary(py::module_& m, const char* name, unary_contractor c, const char*
 void bind_contractors(py::module_& m) {
   def_binary(m, "contract_add", &contract_add, "Z = X + Y; returns (Z, X, Y) narrowed.");
   def_binary(m, "contract_sub", &contract_sub, "Z = X - Y; returns (Z, X, Y) narrowed.");
-  def_constant(m, "contract_add_const", &contract_add_const,
-               "Z = a + Y; returns (Z, Y) narrowed.");
-  def_constant(m, "contract_const_sub", &contract_const_sub,
-               "Z = a - Y; returns (Z, Y) narrowed.");
+  def_constant(m, "contract_add_const", &contract_add_const, "Z = a + Y; returns (Z, Y) narrowed.");
+  def_constant(m, "contract_const_sub", &contract_const_sub, "Z = a - Y; returns (Z, Y) narrowed.");
   def_constant(m, "contract_scale", &contract_scale, "Z = a * Y; returns (Z, Y) narrowed.");
   def_unary(m, "contract_sqr", &contract_sqr, "Y = X²; returns (Y, X) narrowed.");
   def_unary(m, "contract_sin", &contract_sin, "Y = sin X; returns (Y, X) narrowed.");

@@ -60,19 +60,18 @@ void bind_map_class(py::module_& m) {
 }
 
 void bind_ranges(py::module_& m) {
-  m.def("ray_range_to_segment", &ray_range_to_segment, py::arg("x"), py::arg("y"),
-        py::arg("theta"), py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"),
+  m.def("ray_range_to_segment", &ray_range_to_segment, py::arg("x"), py::arg("y"), py::arg("theta"),
+        py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"),
         "Range from (x, y) along heading theta to the segment seen from its left; inf when "
         "the beam misses it.");
-  m.def("ray_range_to_circle", &ray_range_to_circle, py::arg("x"), py::arg("y"),
-        py::arg("theta"), py::arg("cx"), py::arg("cy"), py::arg("r"),
+  m.def("ray_range_to_circle", &ray_range_to_circle, py::arg("x"), py::arg("y"), py::arg("theta"),
+        py::arg("cx"), py::arg("cy"), py::arg("r"),
         "Range from (x, y) along heading theta to the circle; inf when the beam misses it.");
   m.def(
       "ray_range_to_walls",
       [](double x, double y, double theta, const std::vector<wall>& walls) {
         const basin_map map = map_of(walls, {});
-        return ray_range_to_walls(x, y, theta, map.wall_x1, map.wall_y1, map.wall_x2,
-                                  map.wall_y2);
+        return ray_range_to_walls(x, y, theta, map.wall_x1, map.wall_y1, map.wall_x2, map.wall_y2);
       },
       py::arg("x"), py::arg("y"), py::arg("theta"), py::arg("walls"),
       "The nearest of the walls (x1, y1, x2, y2) along the beam; inf when it meets none.");

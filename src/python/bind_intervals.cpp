@@ -94,31 +94,42 @@ void bind_interval_class(py::module_& m) {
            "The degenerate interval [x, x].")
       .def(py::init(&checked_interval), py::arg("a"), py::arg("b"),
            "The interval between a and b, whichever is smaller.")
-      .def_property_readonly("inf", [](const interval& X) { return X.inf; },
-                             "Lower bound; meaningless when the interval is empty.")
-      .def_property_readonly("sup", [](const interval& X) { return X.sup; },
-                             "Upper bound; meaningless when the interval is empty.")
-      .def("is_empty", [](const interval& X) { return X.empty; }, "Whether it is empty.")
-      .def("width", [](const interval& X) { return width(X); }, "sup - inf; -1 when empty.")
-      .def("mid", [](const interval& X) { return center(X); }, "The midpoint; inf when empty.")
+      .def_property_readonly(
+          "inf", [](const interval& X) { return X.inf; },
+          "Lower bound; meaningless when the interval is empty.")
+      .def_property_readonly(
+          "sup", [](const interval& X) { return X.sup; },
+          "Upper bound; meaningless when the interval is empty.")
+      .def(
+          "is_empty", [](const interval& X) { return X.empty; }, "Whether it is empty.")
+      .def(
+          "width", [](const interval& X) { return width(X); }, "sup - inf; -1 when empty.")
+      .def(
+          "mid", [](const interval& X) { return center(X); }, "The midpoint; inf when empty.")
       .def(py::self + py::self)
-      .def("__add__", [](const interval& X, double a) { return X + interval(a); },
-           py::is_operator())
-      .def("__radd__", [](const interval& X, double a) { return interval(a) + X; },
-           py::is_operator())
+      .def(
+          "__add__", [](const interval& X, double a) { return X + interval(a); }, py::is_operator())
+      .def(
+          "__radd__", [](const interval& X, double a) { return interval(a) + X; },
+          py::is_operator())
       .def(py::self - py::self)
-      .def("__sub__", [](const interval& X, double a) { return X - interval(a); },
-           py::is_operator())
-      .def("__rsub__", [](const interval& X, double a) { return interval(a) - X; },
-           py::is_operator())
+      .def(
+          "__sub__", [](const interval& X, double a) { return X - interval(a); }, py::is_operator())
+      .def(
+          "__rsub__", [](const interval& X, double a) { return interval(a) - X; },
+          py::is_operator())
       .def(py::self * py::self)
-      .def("__mul__", [](const interval& X, double a) { return a * X; }, py::is_operator())
-      .def("__rmul__", [](const interval& X, double a) { return a * X; }, py::is_operator())
+      .def(
+          "__mul__", [](const interval& X, double a) { return a * X; }, py::is_operator())
+      .def(
+          "__rmul__", [](const interval& X, double a) { return a * X; }, py::is_operator())
       .def(py::self / py::self)
-      .def("__truediv__", [](const interval& X, double a) { return X / interval(a); },
-           py::is_operator())
-      .def("__rtruediv__", [](const interval& X, double a) { return interval(a) / X; },
-           py::is_operator())
+      .def(
+          "__truediv__", [](const interval& X, double a) { return X / interval(a); },
+          py::is_operator())
+      .def(
+          "__rtruediv__", [](const interval& X, double a) { return interval(a) / X; },
+          py::is_operator())
       .def(-py::self)
       .def(py::self == py::self)
       .def("__repr__", &interval_repr);
@@ -132,24 +143,28 @@ void bind_box_class(py::module_& m) {
       .def("__len__", &box::dim)
       .def("__getitem__", [](const box& B, int i) { return B[component(B, i)]; })
       .def("__setitem__", [](box& B, int i, const interval& X) { B[component(B, i)] = X; })
-      .def("__iter__",
-           [](const box& B) {
-             return py::make_iterator(B.components().begin(), B.components().end());
-           },
-           py::keep_alive<0, 1>())
-      .def("is_empty", [](const box& B) { return is_empty(B); },
-           "Whether some component is empty.")
-      .def("width", [](const box& B) { return width(B); }, "The widest component's width.")
-      .def("widest", [](const box& B) { return widest(B) - 1; },
-           "Index (from 0) of the widest component.")
-      .def("bisect",
-           [](const box& B) {
-             if (B.dim() == 0) throw py::value_error("bisect: the box has no component");
-             box L, R;
-             bisect(B, L, R);
-             return py::make_tuple(L, R);
-           },
-           "The two halves of the box, cut across its widest component.")
+      .def(
+          "__iter__",
+          [](const box& B) {
+            return py::make_iterator(B.components().begin(), B.components().end());
+          },
+          py::keep_alive<0, 1>())
+      .def(
+          "is_empty", [](const box& B) { return is_empty(B); }, "Whether some component is empty.")
+      .def(
+          "width", [](const box& B) { return width(B); }, "The widest component's width.")
+      .def(
+          "widest", [](const box& B) { return widest(B) - 1; },
+          "Index (from 0) of the widest component.")
+      .def(
+          "bisect",
+          [](const box& B) {
+            if (B.dim() == 0) throw py::value_error("bisect: the box has no component");
+            box L, R;
+            bisect(B, L, R);
+            return py::make_tuple(L, R);
+          },
+          "The two halves of the box, cut across its widest component.")
       .def(py::self + py::self)
       .def(py::self == py::self)
       .def("__repr__", &box_repr);
@@ -163,16 +178,18 @@ void bind_interval_functions(py::module_& m) {
   m.def("cos", py::overload_cast<const interval&>(&cos), py::arg("X"), "{cos x : x in X}.");
   m.def("reduce_to_period", &reduce_to_period, py::arg("X"), py::arg("T"),
         "X shifted by a multiple of T, as the library reduces angles.");
-  m.def("intersect", py::overload_cast<const interval&, const interval&>(&intersect),
-        py::arg("X"), py::arg("Y"), "The intersection of two intervals.");
+  m.def("intersect", py::overload_cast<const interval&, const interval&>(&intersect), py::arg("X"),
+        py::arg("Y"), "The intersection of two intervals.");
   m.def("hull", py::overload_cast<const interval&, const interval&>(&hull), py::arg("X"),
         py::arg("Y"), "The smallest interval holding both.");
   m.def("hull", py::overload_cast<const box&, const box&>(&hull), py::arg("X"), py::arg("Y"),
         "The smallest box holding both.");
-  m.def("hull", [](const std::vector<interval>& list) { return hull(std::span(list)); },
-        py::arg("intervals"), "The smallest interval holding every one of a list.");
-  m.def("hull", [](const std::vector<box>& list) { return hull(std::span(list)); },
-        py::arg("boxes"), "The smallest box holding every one of a list.");
+  m.def(
+      "hull", [](const std::vector<interval>& list) { return hull(std::span(list)); },
+      py::arg("intervals"), "The smallest interval holding every one of a list.");
+  m.def(
+      "hull", [](const std::vector<box>& list) { return hull(std::span(list)); }, py::arg("boxes"),
+      "The smallest box holding every one of a list.");
   m.def("inflate", &inflate, py::arg("X"), py::arg("eps"),
         "X widened by eps on each side; empty stays empty.");
   m.def("contains", py::overload_cast<const interval&, double>(&contains), py::arg("X"),

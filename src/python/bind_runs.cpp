@@ -85,9 +85,9 @@ py::dict trace_dict(trace_columns_data&& trace) {
   for (real_column& c : trace.real) columns[py::str(c.name)] = to_numpy(std::move(c.values));
   columns["phase"] = py::make_tuple(to_numpy(std::move(trace.phase)),
                                     py::make_tuple(phase_names[0], phase_names[1]));
-  columns["status"] = py::make_tuple(
-      to_numpy(std::move(trace.status)),
-      py::make_tuple(status_names[0], status_names[1], status_names[2]));
+  columns["status"] =
+      py::make_tuple(to_numpy(std::move(trace.status)),
+                     py::make_tuple(status_names[0], status_names[1], status_names[2]));
   columns["__order__"] = trace.column_order;
   return columns;
 }
@@ -150,7 +150,8 @@ py::dict configuration_binding(const std::filesystem::path& folder) {
     circles.append(py::make_tuple(map.circle_x[i], map.circle_y[i], map.circle_r[i]));
   }
   for (int i = 0; i < ctrl.nb_entries; ++i) {
-    if (ctrl.kind[i] == entry_kind::waypoint) waypoints.append(py::make_tuple(ctrl.val1[i], ctrl.val2[i]));
+    if (ctrl.kind[i] == entry_kind::waypoint)
+      waypoints.append(py::make_tuple(ctrl.val1[i], ctrl.val2[i]));
   }
   py::dict c;
   c["walls"] = walls;
@@ -244,8 +245,8 @@ void bind_runs(py::module_& m) {
         py::arg("p_inlier"), py::arg("overrides"), py::arg("threads"));
   m.def("_read_configuration", &configuration_binding, py::arg("folder"));
   m.def("_campaign", &campaign_binding, py::arg("dirs"), py::arg("seeds"), py::arg("settings"),
-        py::arg("p_inliers"), py::arg("out"), py::arg("jobs"), py::arg("shard"),
-        py::arg("traces"), py::arg("max_steps"));
+        py::arg("p_inliers"), py::arg("out"), py::arg("jobs"), py::arg("shard"), py::arg("traces"),
+        py::arg("max_steps"));
 }
 
 }  // namespace psse

@@ -50,7 +50,8 @@ auv::auv(const std::filesystem::path& folder, random_generator& rng) {
 
 double outlier_probability(double p_inlier) {
   int wrong = 0;
-  for (int r = 0; r <= random_generator::max; ++r) wrong += is_outlier_draw(r / draw_scale, p_inlier);
+  for (int r = 0; r <= random_generator::max; ++r)
+    wrong += is_outlier_draw(r / draw_scale, p_inlier);
   return wrong / (random_generator::max + 1.0);
 }
 

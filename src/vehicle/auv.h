@@ -39,8 +39,8 @@ struct auv {
 
   // Measures (the outlier draw and the noise from `rng`), draws the true
   // scene with the controller's waypoints, then integrates one step dt.
-  sonar_reading step(run_state& run, random_generator& rng, const controller& waypoints,
-                     double u1, double u2);
+  sonar_reading step(run_state& run, random_generator& rng, const controller& waypoints, double u1,
+                     double u2);
 };
 
 inline constexpr const char* auv_file = "auv.txt";

@@ -24,7 +24,8 @@ struct process_result {
 
 // Starts psse with the arguments, standard error into `err_file`; -1 when
 // it cannot be started.
-inline pid_t spawn_psse(const std::vector<std::string>& args, const std::filesystem::path& err_file) {
+inline pid_t spawn_psse(const std::vector<std::string>& args,
+                        const std::filesystem::path& err_file) {
   std::vector<std::string> all = {PSSE_BINARY};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -27,8 +27,9 @@ class Messages : public ::testing::Test {
   void SetUp() override { folder_.copy_bundled(); }
 
   test_support::process_result run(std::vector<std::string> extra) {
-    std::vector<std::string> args = {"run", "--dir", folder_.path().string(), "--out",
-                                     (work_.path() / "run").string(), "--no-draw"};
+    std::vector<std::string> args = {
+        "run",      "--dir", folder_.path().string(), "--out", (work_.path() / "run").string(),
+        "--no-draw"};
     args.insert(args.end(), extra.begin(), extra.end());
     return run_psse(args, work_.path() / "err.txt");
   }
@@ -70,15 +71,17 @@ TEST_F(Messages, OneMessageForOneMistakeInEveryCommand) {
 TEST_F(Messages, CountsAreBoundedBeforeTheyReachTheMachine) {
   const test_support::process_result threads = run({"--threads", "100000"});
   EXPECT_EQ(threads.exit_status, 2);
-  EXPECT_TRUE(threads.err.starts_with("--threads: must be a whole number from 1 to ")) << threads.err;
+  EXPECT_TRUE(threads.err.starts_with("--threads: must be a whole number from 1 to "))
+      << threads.err;
   const test_support::process_result jobs = campaign({"--jobs", "100000"});
   EXPECT_EQ(jobs.exit_status, 2);
   EXPECT_TRUE(jobs.err.starts_with("--jobs: must be a whole number from 0 to ")) << jobs.err;
   const test_support::process_result grid =
       campaign({"--seeds", "1-1000000", "--set", "q=1,2,3,4,5,6,7,8,9,10,11"});
   EXPECT_EQ(grid.exit_status, 2);
-  EXPECT_EQ(grid.err,
-            "the grid (folders × settings × p_inlier values × seeds) has more than 10000000 runs\n");
+  EXPECT_EQ(
+      grid.err,
+      "the grid (folders × settings × p_inlier values × seeds) has more than 10000000 runs\n");
 }
 
 // Only the bottom wall: beams that meet nothing.

@@ -134,8 +134,8 @@ TEST_F(HeadlessRunner, ResultSetThatCannotBeSavedExitsOneNamingTheFile) {
   fs::create_directory(folder_.path() / "info.txt");
   const headless_run r = run(small_run(folder_));
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.err, (folder_.path() / "info.txt").string() +
-                                  ": cannot be replaced: Is a directory"))
+  EXPECT_TRUE(contains(
+      r.err, (folder_.path() / "info.txt").string() + ": cannot be replaced: Is a directory"))
       << r.err;
   EXPECT_TRUE(fs::is_directory(folder_.path() / "info.txt"));
 }
@@ -198,8 +198,8 @@ TEST_F(HeadlessRunner, EachStartsSummaryCountsItsOwnTraceRows) {
     // t in the stream's default six digits, in every start's summary.
     std::ostringstream t;
     t << c.t;
-    EXPECT_TRUE(summary.starts_with(heading + std::to_string(c.steps) + " steps, t = " + t.str() +
-                                    " s"))
+    EXPECT_TRUE(
+        summary.starts_with(heading + std::to_string(c.steps) + " steps, t = " + t.str() + " s"))
         << summary;
     const std::string holding = "true state inside the paving's box: " + std::to_string(c.holding) +
                                 " of " + std::to_string(c.estimating) + " estimating steps";

@@ -164,12 +164,20 @@ TEST_F(ConfigReaderTest, ReadDoubleScansTheLeadingNumberAndAllowsARemarkAfterIt)
     const char* text;
     double value;
   } cases[] = {
-      {"3.5", 3.5},      {"  -2.25 metres", -2.25}, {"\t+4", 4},      {".5", 0.5},  {"5.", 5},
-      {"7 % remark", 7}, {"2\tremark", 2},          {"-1E-2", -0.01}, {"0x1p3", 8},  // hexadecimal,
-                                                                                     // as strtod
-                                                                                     // reads it
-      {"1e308", 1e308},  {"1e-310", 1e-310},  // subnormal, still finite
-      {"1e-400", 0},                          // below the smallest subnormal: rounds to zero
+      {"3.5", 3.5},
+      {"  -2.25 metres", -2.25},
+      {"\t+4", 4},
+      {".5", 0.5},
+      {"5.", 5},
+      {"7 % remark", 7},
+      {"2\tremark", 2},
+      {"-1E-2", -0.01},
+      {"0x1p3", 8},  // hexadecimal,
+                     // as strtod
+                     // reads it
+      {"1e308", 1e308},
+      {"1e-310", 1e-310},  // subnormal, still finite
+      {"1e-400", 0},       // below the smallest subnormal: rounds to zero
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "config/config_reader.h"
 #include "app/run/experiment.h"
 #include "app/run/run_context.h"
+#include "config/config_reader.h"
 #include "fuzz_support.h"
 #include "observer/observer.h"
 #include "vehicle/auv.h"

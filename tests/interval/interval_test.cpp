@@ -155,17 +155,17 @@ TEST(IntervalArithmetic, ProductSignCases) {
 // factor is 0, however large: 0 · ±inf is 0 in every sign case, never NaN.
 TEST(IntervalArithmetic, ZeroTimesInfiniteBoundIsZero) {
   const std::vector<BinaryCase> cases = {
-      {0, 0, 2, kInf, 0, 0},         // X >= 0, Y >= 0
-      {0, 0, -kInf, -2, 0, 0},       // X >= 0, Y <= 0
-      {0, 0, -kInf, kInf, 0, 0},     // X >= 0, Y straddles
-      {0, 3, 2, kInf, 0, kInf},      // a = 0 against d = +inf
-      {0, 3, -kInf, -2, -kInf, 0},   // a = 0 against c = -inf
-      {-3, 0, 2, kInf, -kInf, 0},    // b = 0 against d = +inf
-      {-3, 0, -kInf, -2, 0, kInf},   // b = 0 against c = -inf
+      {0, 0, 2, kInf, 0, 0},        // X >= 0, Y >= 0
+      {0, 0, -kInf, -2, 0, 0},      // X >= 0, Y <= 0
+      {0, 0, -kInf, kInf, 0, 0},    // X >= 0, Y straddles
+      {0, 3, 2, kInf, 0, kInf},     // a = 0 against d = +inf
+      {0, 3, -kInf, -2, -kInf, 0},  // a = 0 against c = -inf
+      {-3, 0, 2, kInf, -kInf, 0},   // b = 0 against d = +inf
+      {-3, 0, -kInf, -2, 0, kInf},  // b = 0 against c = -inf
       {-3, 0, -kInf, kInf, -kInf, kInf},
-      {-kInf, 3, 0, 2, -kInf, 6},    // X straddles, c = 0
+      {-kInf, 3, 0, 2, -kInf, 6},  // X straddles, c = 0
       {-kInf, kInf, -2, 0, -kInf, kInf},
-      {2, kInf, 0, 0, 0, 0},         // the zero factor second
+      {2, kInf, 0, 0, 0, 0},  // the zero factor second
       {-kInf, kInf, 0, 0, 0, 0},
   };
   for (const BinaryCase& k : cases) {

@@ -100,7 +100,8 @@ TEST_F(EstimationDisplays, BeamMeetingNothingIsUnboundedAndNotDrawn) {
 // y = 10: the oldest mark is gone, the other four show hull and beam.
 TEST_F(EstimationDisplays, TubeShowsTheLastMarksOverTheVehiclesMap) {
   paint_red(ctx, tube_pane);
-  for (double x : {1.0, 3.0, 5.0, 7.0, 9.0}) draw_tube(ctx.frame(tube_pane), ctx.world(), obs, x, 5, 0, half_pi);
+  for (double x : {1.0, 3.0, 5.0, 7.0, 9.0})
+    draw_tube(ctx.frame(tube_pane), ctx.world(), obs, x, 5, 0, half_pi);
   EXPECT_TRUE(blank_near(ctx, tube_pane, 1, 5));
   EXPECT_TRUE(blank_near(ctx, tube_pane, 1, 7.5));
   for (double x : {3.0, 5.0, 7.0, 9.0}) {

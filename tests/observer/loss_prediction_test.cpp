@@ -34,8 +34,8 @@ struct window_case {
 };
 
 TEST(WindowSurvival, ExactMatchesEveryEnumeratedSequence) {
-  const window_case cases[] = {{1, 0, 0.3, 8}, {3, 1, 0.48, 12}, {5, 3, 0.48, 14},
-                               {4, 0, 0.1, 10}, {6, 2, 0.7, 14}, {12, 7, 0.48, 14}};
+  const window_case cases[] = {{1, 0, 0.3, 8},  {3, 1, 0.48, 12}, {5, 3, 0.48, 14},
+                               {4, 0, 0.1, 10}, {6, 2, 0.7, 14},  {12, 7, 0.48, 14}};
   for (const window_case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "m " << c.m << " q " << c.q << " p " << c.p);
     const survival_curve exact = window_survival_exact(c.m, c.q, c.p, c.n);
@@ -71,8 +71,8 @@ TEST(WindowSurvival, MonteCarloAgreesWithTheExactCurveWithinItsError) {
 }
 
 TEST(WindowSurvival, NoWindowOrATolerantOneIsNeverLost) {
-  for (const window_case& c : {window_case{0, 0, 0.5, 5}, window_case{4, 4, 0.9, 5},
-                               window_case{30, 31, 0.9, 5}}) {
+  for (const window_case& c :
+       {window_case{0, 0, 0.5, 5}, window_case{4, 4, 0.9, 5}, window_case{30, 31, 0.9, 5}}) {
     EXPECT_EQ(window_survival(c.m, c.q, c.p, c.n, 100, 1).survival, std::vector<double>(6, 1.0));
   }
   // Certain readings: all genuine never overflow, all wrong do at step m.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/number_text.h"
 #include "display/pane_checks.h"
 #include "estimation/range_geometry.h"
 #include "estimation/test_basins.h"
@@ -13,7 +14,6 @@
 #include "interval/interval_checks.h"
 #include "observer/confidence.h"
 #include "observer/observer.h"
-#include "config/number_text.h"
 #include "observer/status_report.h"
 #include "vehicle/test_run.h"
 
@@ -96,7 +96,8 @@ class ObserverStep : public ::testing::Test {
   // Step i of the run (from 0), with both controls 0.
   step_outcome startup(int i, interval R) {
     ctx.state.t = ctx.state.t + ctx.state.dt;
-    return o.startup_step(ctx.state, ctx.world(), 0, 0, R, alpha(i), 1, interval(theta - 0.001, theta + 0.001));
+    return o.startup_step(ctx.state, ctx.world(), 0, 0, R, alpha(i), 1,
+                          interval(theta - 0.001, theta + 0.001));
   }
   step_outcome startup(int i) { return startup(i, genuine_range(i)); }
 

@@ -150,8 +150,8 @@ TEST_F(RelaxedSetInversion, RetrodictionUndoesPredictionOfAPointState) {
   const double x = 1.5, y = -2, th = 0.4, v = 0.9;
   for (auto [u1, u2] : {std::pair{0.0, 0.0}, {0.2, 0.0}, {0.05, 0.3}}) {
     interval xn, yn, thn, vn;
-    state_prediction(run.dt, o, xn, yn, thn, vn, interval(x), interval(y), interval(th), interval(v),
-                     u1, u2);
+    state_prediction(run.dt, o, xn, yn, thn, vn, interval(x), interval(y), interval(th),
+                     interval(v), u1, u2);
     interval xb, yb, thb, vb;
     state_retrodiction(run.dt, o, xn, yn, thn, vn, xb, yb, thb, vb, u1, u2);
     for (auto [I, value] : {std::pair{xb, x}, {yb, y}, {thb, th}, {vb, v}}) {
@@ -165,8 +165,8 @@ TEST_F(RelaxedSetInversion, RetrodictionUndoesPredictionOfAPointState) {
 TEST_F(RelaxedSetInversion, PredictionFollowsTheMotionModel) {
   observer o = window_observer(0, 0, truth);
   interval xn, yn, thn, vn;
-  state_prediction(run.dt, o, xn, yn, thn, vn, interval(1), interval(2), interval(0.5), interval(0.8),
-                   0.1, 0.3);
+  state_prediction(run.dt, o, xn, yn, thn, vn, interval(1), interval(2), interval(0.5),
+                   interval(0.8), 0.1, 0.3);
   // x + dt cos(theta) v, and so on, with dt = 0.01, p2 = 1, p3 = 2, p4 = 1;
   // the interval cosine is the sine shifted by pi/2.
   EXPECT_EQ(xn, interval(1 + (0.01 * std::sin(0.5 + half_pi)) * 0.8));
@@ -179,8 +179,8 @@ TEST_F(RelaxedSetInversion, EqualControlsLeaveTheHeadingAsItIs) {
   observer o = window_observer(0, 0, truth);
   const interval theta(0.3, 0.35);
   interval xn, yn, thn, vn;
-  state_prediction(run.dt, o, xn, yn, thn, vn, interval(1, 2), interval(1, 2), theta, interval(0, 1),
-                   0.1, 0.1);
+  state_prediction(run.dt, o, xn, yn, thn, vn, interval(1, 2), interval(1, 2), theta,
+                   interval(0, 1), 0.1, 0.1);
   EXPECT_EQ(thn, theta);
   interval xb, yb, thb, vb;
   state_retrodiction(run.dt, o, xn, yn, theta, vn, xb, yb, thb, vb, 0.1, 0.1);

@@ -254,13 +254,10 @@ TEST_F(AuvTest, StepsFromStateOneReadTheReferenceStream) {
     int draws;     // so far
   } steps[] = {
       {1, -0.0004960325937681204, 2},  // 346 genuine, noise from 130
-      {1, -0.00046673482467116307, 4},
-      {1, -0.000282799768059328, 6},
+      {1, -0.00046673482467116307, 4}, {1, -0.000282799768059328, 6},
       {0, 2.9579627216406754, 9},  // 17595 an outlier, 6415 its value, 22948 its noise
-      {0, 3.747830881679739, 12},
-      {1, 0.0001982329783013398, 14},
-      {0, 1.4147168950468458, 17},
-      {0, 7.855637180700095, 20},
+      {0, 3.747830881679739, 12},      {1, 0.0001982329783013398, 14},
+      {0, 1.4147168950468458, 17},     {0, 7.855637180700095, 20},
   };
   int k = 0;
   for (const auto& expected : steps) {
@@ -284,12 +281,9 @@ TEST_F(AuvTest, ReadingsOverManyStepsFollowTheLawsOfTheirDraws) {
     double p_inlier;
     double outlier_share;
   } cases[] = {
-      {0.5, 0.48},  // not 0.5: the offset shows
-      {0.2, 0.78},
-      {0.9, 0.08},
-      {0.98, 0.0},  // the draw would have to exceed 1
-      {1.0, 0.0},
-      {-0.03, 1.0},  // every draw exceeds -0.01
+      {0.5, 0.48},                             // not 0.5: the offset shows
+      {0.2, 0.78}, {0.9, 0.08},  {0.98, 0.0},  // the draw would have to exceed 1
+      {1.0, 0.0},  {-0.03, 1.0},               // every draw exceeds -0.01
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.p_inlier);
@@ -552,7 +546,8 @@ TEST_F(AuvTest, NullPanesGiveTheNumbersOfADrawnRun) {
     const double u1 = (k / 50) % 2 == 0 ? 0.0 : 0.2;
     const double u2 = 0.2 - u1;
     const sonar_reading a = drawn.vehicle.step(drawn.state, drawn.rng, drawn.ctrl, u1, u2);
-    const sonar_reading b = headless.vehicle.step(headless.state, headless.rng, headless.ctrl, u1, u2);
+    const sonar_reading b =
+        headless.vehicle.step(headless.state, headless.rng, headless.ctrl, u1, u2);
     SCOPED_TRACE(k);
     expect_same(a, b);
     ASSERT_EQ(drawn.rng.state, headless.rng.state);

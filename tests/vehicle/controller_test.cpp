@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "config/config_reader.h"
-#include "vehicle/test_run.h"
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "test_folder.h"
+#include "vehicle/test_run.h"
 
 namespace psse {
 namespace {

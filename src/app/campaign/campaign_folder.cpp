@@ -1,7 +1,6 @@
 #include "app/campaign/campaign_folder.h"
 
 #include <QCryptographicHash>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -25,8 +24,9 @@ constexpr const char* description_header = "psse campaign 1";
 std::string file_digest(const fs::path& path) {
   const std::optional<std::string> bytes = read_whole_file(path);
   if (!bytes) return "unreadable";
-  return QCryptographicHash::hash(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())),
-                                  QCryptographicHash::Sha256)
+  return QCryptographicHash::hash(
+             QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())),
+             QCryptographicHash::Sha256)
       .toHex()
       .toStdString();
 }
@@ -79,8 +79,7 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
   return bytes;
 }
 
-std::string describe_campaign(const campaign_grid& grid, bool traces,
-                              const shard& part) {
+std::string describe_campaign(const campaign_grid& grid, bool traces, const shard& part) {
   std::ostringstream d;
   d << description_header << "\n";
   for (const fs::path& folder : grid.folders) {
@@ -116,7 +115,8 @@ campaign_folder::campaign_folder(fs::path path, const std::string& description, 
   std::error_code ec;
   fs::create_directories(path_ / "runs", ec);
   if (!ec && traces) fs::create_directories(path_ / "traces", ec);
-  if (ec) throw campaign_error(path_.string() + ": cannot create the campaign folder: " + ec.message());
+  if (ec)
+    throw campaign_error(path_.string() + ": cannot create the campaign folder: " + ec.message());
   const fs::path file = path_ / description_file;
   if (fs::exists(file)) {
     const std::string held = read_description(path_);

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <stdexcept>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -21,8 +21,7 @@ namespace psse {
 // A campaign folder that cannot be used, with what to do about it.
 class campaign_error : public failure {
  public:
-  explicit campaign_error(const std::string& message)
-      : failure(failure_kind::bad_input, message) {}
+  explicit campaign_error(const std::string& message) : failure(failure_kind::bad_input, message) {}
 };
 
 // The text of "campaign.txt": everything that decides the runs' results

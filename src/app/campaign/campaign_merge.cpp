@@ -55,12 +55,14 @@ campaign_shape shape_of(const std::string& description) {
 shard_folder read_shard(const fs::path& path) {
   shard_folder s{path, read_description(path), {}, {}};
   const std::size_t at = s.campaign.rfind("shard ");
-  if (at == std::string::npos) throw campaign_error(path.string() + ": its description names no shard");
+  if (at == std::string::npos)
+    throw campaign_error(path.string() + ": its description names no shard");
   s.part = parse_shard(s.campaign.substr(at + 6, s.campaign.size() - at - 7));
   s.campaign.erase(at);
   const std::optional<std::string> csv = read_whole_file(path / "runs.csv");
   if (!csv) {
-    throw campaign_error(path.string() + ": holds no runs.csv: the shard has not finished "
+    throw campaign_error(path.string() +
+                         ": holds no runs.csv: the shard has not finished "
                          "(run its command again)");
   }
   std::istringstream lines(*csv);
@@ -132,8 +134,7 @@ std::vector<stored_run> gather(std::vector<shard_folder>& shards, campaign_shape
 
 }  // namespace
 
-void merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out,
-                     std::ostream& table) {
+void merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out, std::ostream& table) {
   if (paths.empty()) throw campaign_error("campaign merge: no shard given");
   std::vector<shard_folder> shards;
   for (const fs::path& p : paths) shards.push_back(read_shard(p));

@@ -38,8 +38,7 @@ void add_once(std::vector<std::string>& to, std::vector<std::string> found) {
 }  // namespace
 
 std::optional<grid_run> run_grid_point(const campaign_grid& grid, const grid_point& point,
-                                       const std::function<bool()>& cancelled,
-                                       std::string* trace) {
+                                       const std::function<bool()>& cancelled, std::string* trace) {
   const run_request request = request_at(grid, point);
   run_session session(request);
   run_row_builder builder;

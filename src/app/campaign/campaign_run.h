@@ -20,8 +20,7 @@ struct grid_run {
 // The run, or nothing when `cancelled` stopped it. With `trace`, its
 // per-step trace in the format of `psse run --trace`. Throws failure.
 std::optional<grid_run> run_grid_point(const campaign_grid& grid, const grid_point& point,
-                                       const std::function<bool()>& cancelled,
-                                       std::string* trace);
+                                       const std::function<bool()>& cancelled, std::string* trace);
 
 // Builds what each folder × settings of the grid reads, so that a bad file
 // or a refused setting stops the campaign before any run; the warnings,

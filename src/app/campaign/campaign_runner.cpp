@@ -12,9 +12,9 @@
 #include "app/campaign/campaign_folder.h"
 #include "app/campaign/campaign_run.h"
 #include "app/campaign/summary.h"
-#include "config/number_text.h"
 #include "app/run/interrupt_watch.h"
 #include "config/failure.h"
+#include "config/number_text.h"
 
 namespace psse {
 
@@ -39,7 +39,8 @@ class campaign_progress {
     const double seconds = std::chrono::duration<double>(now - began_).count();
     const double rate = seconds > 0 ? static_cast<double>(done_ - first_) / seconds : 0;
     err_ << "\r" << done_ << " of " << all_ << " runs, " << fixed_digits(rate, 1) << " runs/s";
-    if (rate > 0) err_ << ", " << fixed_digits(static_cast<double>(all_ - done_) / rate, 0) << " s left";
+    if (rate > 0)
+      err_ << ", " << fixed_digits(static_cast<double>(all_ - done_) / rate, 0) << " s left";
     err_ << "      " << std::flush;
   }
   void clear() {
@@ -71,7 +72,8 @@ struct run_loop_result {
 
 int jobs_for(const campaign_options& o, std::size_t runs) {
   const long long jobs = o.jobs > 0 ? o.jobs : omp_get_num_procs();
-  return static_cast<int>(std::max<long long>(1, std::min<long long>(jobs, static_cast<long long>(runs))));
+  return static_cast<int>(
+      std::max<long long>(1, std::min<long long>(jobs, static_cast<long long>(runs))));
 }
 
 // Every run not yet kept, `jobs` at a time; nothing is shared between runs
@@ -178,10 +180,10 @@ void run_campaign(const campaign_options& o, std::ostream& out, std::ostream& er
   if (loop.interrupted) {
     std::size_t kept = 0;
     for (std::size_t i : runs) kept += folder.load_run(i + 1).has_value();
-    throw failure(failure_kind::interrupted,
-                  "Stopped by Ctrl-C: " + std::to_string(kept) + " of " +
-                      std::to_string(runs.size()) + " runs are kept in " + o.out.string() +
-                      "; the same command carries on from there.");
+    throw failure(failure_kind::interrupted, "Stopped by Ctrl-C: " + std::to_string(kept) + " of " +
+                                                 std::to_string(runs.size()) +
+                                                 " runs are kept in " + o.out.string() +
+                                                 "; the same command carries on from there.");
   }
   folder.write_results(kept_runs(folder, runs), o.grid.seeds.size(), out);
 }

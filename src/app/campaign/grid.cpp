@@ -76,9 +76,10 @@ void check_grid_values(const campaign_grid& grid) {
     if (n) n = bounded_product(*n, axis.values.size());
   }
   if (!n) {
-    throw failure(failure_kind::bad_input, "the grid (folders × settings × p_inlier values × "
-                                           "seeds) has more than " +
-                                               std::to_string(max_runs) + " runs");
+    throw failure(failure_kind::bad_input,
+                  "the grid (folders × settings × p_inlier values × "
+                  "seeds) has more than " +
+                      std::to_string(max_runs) + " runs");
   }
 }
 
@@ -145,8 +146,8 @@ std::vector<std::uint32_t> checked_seeds(const std::vector<long long>& given) {
   std::set<long long> seen;
   for (long long s : given) {
     if (s < seed_rule.min || s > seed_rule.max) {
-      throw option_error("seeds", "expected seeds from 0 to 4294967295, found " +
-                                      std::to_string(s));
+      throw option_error("seeds",
+                         "expected seeds from 0 to 4294967295, found " + std::to_string(s));
     }
     if (!seen.insert(s).second) {
       throw option_error("seeds", "seed " + std::to_string(s) + " is given twice");
@@ -167,8 +168,8 @@ setting_axis parse_setting(const std::string& text) {
   for (const std::string& v : split(text.substr(equals + 1), ',')) {
     double value = 0;
     if (!whole_double(v, value)) {
-      throw option_error("overrides", axis.name + " takes numbers separated by commas, found " +
-                                          in_quotes(v));
+      throw option_error("overrides",
+                         axis.name + " takes numbers separated by commas, found " + in_quotes(v));
     }
     if (std::find(axis.values.begin(), axis.values.end(), value) != axis.values.end()) {
       throw option_error("overrides", axis.name + " = " + v + " is given twice");
@@ -183,8 +184,8 @@ std::vector<double> parse_p_inliers(const std::string& text) {
   for (const std::string& v : split(text, ',')) {
     double p = 0;
     if (!whole_double(v, p)) {
-      throw option_error("p_inlier", "expected numbers from 0 to 1 separated by commas, found " +
-                                         in_quotes(v));
+      throw option_error("p_inlier",
+                         "expected numbers from 0 to 1 separated by commas, found " + in_quotes(v));
     }
     check_p_inlier(p);
     if (std::find(values.begin(), values.end(), p) != values.end()) {
@@ -207,8 +208,8 @@ shard parse_shard(const std::string& text) {
 
 shard checked_shard(long long index, long long count) {
   if (count < 1 || index < 1 || index > count) {
-    throw option_error("shard", shard_expected + in_quotes(std::to_string(index) + "/" +
-                                                           std::to_string(count)));
+    throw option_error(
+        "shard", shard_expected + in_quotes(std::to_string(index) + "/" + std::to_string(count)));
   }
   return {static_cast<std::size_t>(index), static_cast<std::size_t>(count)};
 }

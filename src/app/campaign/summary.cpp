@@ -1,8 +1,8 @@
 #include "app/campaign/summary.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <random>
 
@@ -86,7 +86,8 @@ summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, 
   }
   s.reached_interval = wilson_interval(s.reached_every_waypoint, s.runs);
   s.without_overflow_interval = wilson_interval(s.without_overflow, s.runs);
-  s.containment = estimating > 0 ? static_cast<double>(holding) / static_cast<double>(estimating) : 0.0;
+  s.containment =
+      estimating > 0 ? static_cast<double>(holding) / static_cast<double>(estimating) : 0.0;
   if (!per_run.empty()) {
     s.containment_min = *std::min_element(per_run.begin(), per_run.end());
     s.containment_p5 = quantile(per_run, 0.05);
@@ -177,15 +178,17 @@ void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows
         << ", budgets " << g.budget_startup << "/" << g.budget_tracking << ": " << s.runs
         << " runs\n"
         << "  reached every waypoint   "
-        << with_interval(static_cast<double>(s.reached_every_waypoint) / s.runs,
-                         s.reached_interval)
-        << "\n  estimate went empty      " << fixed_digits(static_cast<double>(s.went_empty) / s.runs, 3)
-        << "\n  true state in the box    " << fixed_digits(s.containment, 4) << " of estimating steps"
+        << with_interval(static_cast<double>(s.reached_every_waypoint) / s.runs, s.reached_interval)
+        << "\n  estimate went empty      "
+        << fixed_digits(static_cast<double>(s.went_empty) / s.runs, 3)
+        << "\n  true state in the box    " << fixed_digits(s.containment, 4)
+        << " of estimating steps"
         << " (per run: min " << fixed_digits(s.containment_min, 4) << ", 5 % "
-        << fixed_digits(s.containment_p5, 4) << ", median " << fixed_digits(s.containment_median, 4) << ")"
-        << "\n  not lost by step " << s.last_step << ":  measured " << fixed_digits(s.kept_measured, 3)
-        << " (Kaplan-Meier), bk " << fixed_digits(s.bk_at_last, 3) << ", predicted "
-        << fixed_digits(s.kept_predicted, 3);
+        << fixed_digits(s.containment_p5, 4) << ", median " << fixed_digits(s.containment_median, 4)
+        << ")"
+        << "\n  not lost by step " << s.last_step << ":  measured "
+        << fixed_digits(s.kept_measured, 3) << " (Kaplan-Meier), bk "
+        << fixed_digits(s.bk_at_last, 3) << ", predicted " << fixed_digits(s.kept_predicted, 3);
     if (s.kept_predicted_error > 0) out << " +- " << fixed_digits(s.kept_predicted_error, 3);
     out << " (outlier probability " << fixed_digits(s.p_outlier, 5) << ")"
         << "\n  no window over q wrong   "
@@ -193,7 +196,8 @@ void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows
                          s.without_overflow_interval)
         << "\n";
     if (s.open_basin_runs > 0) {
-      out << "  basin not closed         " << s.open_basin_runs << " runs had a beam that met no wall\n";
+      out << "  basin not closed         " << s.open_basin_runs
+          << " runs had a beam that met no wall\n";
     }
   }
 }

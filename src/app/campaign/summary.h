@@ -21,13 +21,13 @@ struct summary_row {
   int went_empty = 0;
   double containment = 0;  // pooled over the estimating steps
   double containment_min = 0, containment_p5 = 0, containment_median = 0;  // per run
-  int last_step = 0;        // the longest run's steps
+  int last_step = 0;         // the longest run's steps
   double kept_measured = 1;  // Kaplan–Meier: not lost by the last step
-  double bk_at_last = 0;    // what the observer reported there
-  double p_outlier = 0;     // of the vehicle's draw
+  double bk_at_last = 0;     // what the observer reported there
+  double p_outlier = 0;      // of the vehicle's draw
   double kept_predicted = 1;
   double kept_predicted_error = 0;  // standard error; 0 when exact
-  int without_overflow = 0;  // runs in which no window held more than q wrong readings
+  int without_overflow = 0;         // runs in which no window held more than q wrong readings
   proportion_interval without_overflow_interval;
   int open_basin_runs = 0;  // runs in which some beam met no wall
   // The same three figures at every step 0 … last_step, for survival.csv.

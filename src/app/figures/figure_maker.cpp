@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 
 extern char** environ;
 
@@ -33,8 +33,8 @@ std::vector<std::string> module_arguments(const figure_request& r) {
     args.push_back("--dir");
     args.push_back(r.config->string());
   }
-  for (const std::string& a : {std::string("--out"), r.out.string(), std::string("--format"),
-                               joined(r.formats)}) {
+  for (const std::string& a :
+       {std::string("--out"), r.out.string(), std::string("--format"), joined(r.formats)}) {
     args.push_back(a);
   }
   return args;

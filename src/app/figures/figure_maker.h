@@ -12,7 +12,7 @@
 namespace psse {
 
 struct figure_request {
-  std::filesystem::path input;  // a trace (CSV) or a campaign folder
+  std::filesystem::path input;                  // a trace (CSV) or a campaign folder
   std::optional<std::filesystem::path> config;  // a trace's configuration folder, for its map
   std::filesystem::path out;
   std::vector<std::string> formats{"png"};  // of png, svg, pdf

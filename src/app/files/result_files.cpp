@@ -20,7 +20,6 @@ constexpr const char* record_end = "end";
 // A record names a few dozen files; a much longer file is none.
 constexpr std::size_t record_limit = 1 << 16;
 
-
 // Why a system call failed; empty when none did.
 using problem = std::string;
 

@@ -83,10 +83,10 @@ bool figures_made(const run_request& r, const run_hooks& hooks) {
 
 [[noreturn]] void stopped(const start_report& start, bool saved) {
   const std::string run = "Run " + std::to_string(start.number);
-  throw failure(failure_kind::interrupted,
-                saved ? run + " was saved, then stopped by Ctrl-C."
-                      : run + " stopped by Ctrl-C at step " + std::to_string(start.run.k) +
-                            ": nothing saved.");
+  throw failure(failure_kind::interrupted, saved ? run + " was saved, then stopped by Ctrl-C."
+                                                 : run + " stopped by Ctrl-C at step " +
+                                                       std::to_string(start.run.k) +
+                                                       ": nothing saved.");
 }
 
 }  // namespace
@@ -170,7 +170,8 @@ run_report run(const run_request& request, const run_hooks& hooks) {
   }
   report.warnings = session.warnings();
   traces.commit();
-  if (request.figures && report.saved_everything()) report.figures_failed = !figures_made(request, hooks);
+  if (request.figures && report.saved_everything())
+    report.figures_failed = !figures_made(request, hooks);
   return report;
 }
 

@@ -35,8 +35,8 @@ void check_overrides(const std::vector<setting_override>& overrides) {
   for (auto o = overrides.begin(); o != overrides.end(); ++o) {
     const setting_rule* rule = find_setting(o->name);
     if (rule == nullptr) {
-      throw option_error("overrides", "\"" + o->name + "\" is not a setting of " +
-                                          observer_file + " (" + setting_names_text() + ")");
+      throw option_error("overrides", "\"" + o->name + "\" is not a setting of " + observer_file +
+                                          " (" + setting_names_text() + ")");
     }
     const std::string problem = setting_value_problem(*rule, o->value);
     if (!problem.empty()) {

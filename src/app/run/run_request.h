@@ -38,13 +38,13 @@ std::string allowed_text(const count_rule& rule);
 void check_count(const count_rule& rule, long long value);
 
 struct run_request {
-  std::filesystem::path dir = ".";             // auv.txt, controller.txt, observer.txt
-  std::optional<std::filesystem::path> out;    // info.txt and the bitmaps; default: dir
-  bool save_results = true;                    // off: nothing saved nor looked for in out
+  std::filesystem::path dir = ".";           // auv.txt, controller.txt, observer.txt
+  std::optional<std::filesystem::path> out;  // info.txt and the bitmaps; default: dir
+  bool save_results = true;                  // off: nothing saved nor looked for in out
   // Counts are wide so that every front end hands over what it was given
   // and the check below says what is allowed.
-  long long seed = 1;                          // the random generator's initial state
-  long long starts = 1;                        // presses of Start
+  long long seed = 1;    // the random generator's initial state
+  long long starts = 1;  // presses of Start
   long long max_steps = default_max_steps;
   double p_inlier = run_p_inlier;              // probability that a reading is genuine
   long long threads = 1;                       // the estimator's; results do not depend on it

@@ -48,8 +48,9 @@ struct step_runner {
     const interval R = range_measurement(record.reading.d);
     const interval H = heading_measurement(record.reading.theta);
     const sonar_reading& r = record.reading;
-    record.outcome = tracking ? ctx.obs.tracking_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H)
-                              : ctx.obs.startup_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H);
+    record.outcome =
+        tracking ? ctx.obs.tracking_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H)
+                 : ctx.obs.startup_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H);
     record.obs = &ctx.obs;
     return record;
   }

@@ -135,7 +135,8 @@ QWidget* TForm1::build_layout() {
 std::string TForm1::shown_folder() const {
   const std::filesystem::path& given = session_.request().dir;
   std::filesystem::path shown = given.lexically_normal();
-  if (given.is_absolute() || shown == ".") shown = std::filesystem::absolute(given).lexically_normal();
+  if (given.is_absolute() || shown == ".")
+    shown = std::filesystem::absolute(given).lexically_normal();
   // No trailing separator, as "./" and "/tmp/x/." normalise to.
   if (shown.filename().empty() && shown.has_relative_path()) shown = shown.parent_path();
   return shown.string();

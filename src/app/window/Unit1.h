@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/window/pane_view.h"
 #include "app/run/run.h"
 #include "app/run/run_context.h"
+#include "app/window/pane_view.h"
 
 class QLabel;
 class QLayout;

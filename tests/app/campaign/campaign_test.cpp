@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,8 +18,8 @@
 #include "app/campaign/campaign_run.h"
 #include "app/campaign/campaign_runner.h"
 #include "app/run/run.h"
-#include "config/failure.h"
 #include "app/run/scenario_folder.h"
+#include "config/failure.h"
 #include "vehicle/auv.h"
 
 extern char** environ;
@@ -92,8 +92,8 @@ TEST_F(Campaign, RunGivesTheTraceOfPsseRunWithTheSameSeed) {
     grid.p_inliers = {p_inlier};
     grid.base.max_steps = 400;
     std::string trace;
-    const std::optional<grid_run> r =
-        run_grid_point(grid, point_at(grid, 0), [] { return false; }, &trace);
+    const std::optional<grid_run> r = run_grid_point(
+        grid, point_at(grid, 0), [] { return false; }, &trace);
     ASSERT_TRUE(r);
     EXPECT_EQ(trace, read_file(*h.trace)) << "seed " << seed;
     EXPECT_EQ(r->run.row.seed, seed);
@@ -146,8 +146,8 @@ TEST_F(Campaign, SurvivalFileFollowsTheRunsStepByStep) {
     EXPECT_EQ(rows[k][9], trace[k - 1][0]);
     EXPECT_EQ(rows[k][14], trace[k - 1][1]) << "step " << k;
   }
-  const std::vector<std::string> summary =
-      csv_cells(read_file(o.out / "summary.csv").substr(read_file(o.out / "summary.csv").find('\n') + 1));
+  const std::vector<std::string> summary = csv_cells(
+      read_file(o.out / "summary.csv").substr(read_file(o.out / "summary.csv").find('\n') + 1));
   EXPECT_EQ(rows.back()[11], summary[19]);  // kept_measured
 }
 
@@ -160,8 +160,8 @@ TEST_F(Campaign, ProbabilityOfAGenuineReadingReachesTheVehicle) {
   for (const auto& [p, none_wrong] : {std::pair{0.98, true}, std::pair{0.5, false}}) {
     grid.p_inliers = {p};
     grid.base.max_steps = 400;
-    const std::optional<grid_run> r =
-        run_grid_point(grid, point_at(grid, 0), [] { return false; }, nullptr);
+    const std::optional<grid_run> r = run_grid_point(
+        grid, point_at(grid, 0), [] { return false; }, nullptr);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->run.row.wrong_readings == 0, none_wrong) << p;
   }
@@ -191,10 +191,13 @@ TEST_F(Campaign, ResultsDependOnNeitherJobsNorShards) {
     shards.push_back(o.out);
   }
   std::ostringstream table, err;
-  ASSERT_EQ(status_of(
-                [&] { merge_campaigns({shards[2], shards[0], shards[1]}, work_.path() / "merged", table); },
-                err),
-            0)
+  ASSERT_EQ(
+      status_of(
+          [&] {
+            merge_campaigns({shards[2], shards[0], shards[1]}, work_.path() / "merged", table);
+          },
+          err),
+      0)
       << err.str();
   EXPECT_EQ(files(work_.path() / "merged"), single);
   EXPECT_EQ(read_file(work_.path() / "merged" / "campaign.txt"),
@@ -220,7 +223,8 @@ TEST_F(Campaign, MergeRefusesShardsThatDoNotMakeOneCampaign) {
       {{a}, "shard 2/2 is missing"},
       {{a, a}, a.string() + " and " + a.string() + " are both shard 1"},
       {{a, other}, other.string() + " holds another campaign than " + a.string()},
-      {{a, work_.path()}, (work_.path() / "campaign.txt").string() + ": not a campaign's description"},
+      {{a, work_.path()},
+       (work_.path() / "campaign.txt").string() + ": not a campaign's description"},
   };
   for (const refusal& c : cases) {
     std::ostringstream table, err;
@@ -264,8 +268,8 @@ TEST_F(Campaign, ResumedCampaignEndsWithTheSameFiles) {
   o.grid.seeds = parse_seeds("1-6");
   fs::create_directories(o.out);
   fs::copy(work_.path() / "whole", o.out, fs::copy_options::recursive);
-  for (const char* gone : {"runs.csv", "summary.csv", "timing.csv", "runs/run-0000002.csv",
-                           "runs/run-0000005.csv"}) {
+  for (const char* gone :
+       {"runs.csv", "summary.csv", "timing.csv", "runs/run-0000002.csv", "runs/run-0000005.csv"}) {
     fs::remove(o.out / gone);
   }
   // A file cut short counts as not run.
@@ -280,9 +284,9 @@ TEST_F(Campaign, KilledCommandResumesToTheSameFiles) {
   o.grid.seeds = parse_seeds("1-24");
   ASSERT_EQ(run(o), 0);
   const fs::path out = work_.path() / "killed";
-  std::vector<std::string> args = {PSSE_BINARY,     "campaign",       "--dir", folder_.path().string(),
-                                   "--seeds",       "1-24",           "--out", out.string(),
-                                   "--max-steps",   "400",            "--jobs", "2"};
+  std::vector<std::string> args = {PSSE_BINARY,   "campaign", "--dir",  folder_.path().string(),
+                                   "--seeds",     "1-24",     "--out",  out.string(),
+                                   "--max-steps", "400",      "--jobs", "2"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -292,7 +296,8 @@ TEST_F(Campaign, KilledCommandResumesToTheSameFiles) {
   const auto kept = [&] {
     std::size_t n = 0;
     if (fs::exists(out / "runs")) {
-      for (const auto& e : fs::directory_iterator(out / "runs")) n += e.path().extension() == ".csv";
+      for (const auto& e : fs::directory_iterator(out / "runs"))
+        n += e.path().extension() == ".csv";
     }
     return n;
   };

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "config/failure.h"
-#include <vector>
 
 namespace psse {
 namespace {
@@ -25,7 +25,8 @@ TEST(GridParsing, SettingsAndProbabilities) {
   EXPECT_EQ(m.name, "m");
   EXPECT_EQ(m.values, (std::vector<double>{20, 30, 50}));
   EXPECT_EQ(parse_setting("p2=0.5,1e-3").values, (std::vector<double>{0.5, 0.001}));
-  EXPECT_EQ(parse_setting("q=-1").values, std::vector<double>{-1});  // refused by the observer's checks
+  EXPECT_EQ(parse_setting("q=-1").values,
+            std::vector<double>{-1});  // refused by the observer's checks
   EXPECT_EQ(parse_p_inliers("0.5,0.6,1"), (std::vector<double>{0.5, 0.6, 1}));
   const shard s = parse_shard("2/4");
   EXPECT_EQ(s.index, 2u);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "config/config_reader.h"
 #include "app/files/result_files.h"
 #include "app/run/scenario_folder.h"
+#include "config/config_reader.h"
 
 namespace psse {
 namespace {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
-
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -23,8 +22,9 @@ using psse::test_support::read_file;
 using psse::test_support::scenario_folder;
 
 std::string sha256(const std::string& bytes) {
-  return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                  QCryptographicHash::Sha256)
+  return QCryptographicHash::hash(
+             QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+             QCryptographicHash::Sha256)
       .toHex()
       .toStdString();
 }
@@ -85,10 +85,17 @@ run_digests run_and_digest(const golden_case& c, int threads) {
 // The bundled scenario as shipped, and a short window that tolerates
 // fewer wrong readings with more genuine ones.
 const golden_case golden_cases[] = {
-    {"bundled", {}, 0.5, 200, "56041407ccce2728b7855528b379a38341aa44c99f394534660b32d3c5586fc9",
+    {"bundled",
+     {},
+     0.5,
+     200,
+     "56041407ccce2728b7855528b379a38341aa44c99f394534660b32d3c5586fc9",
      "4e8de923eeca9689a6e47449c036aef2af668b5247f0d4f71bcb389199cb5676",
      "22:d2fa44a0de6acb5846688550ad425693e2efc345318af9f17bbb97a655fc40bd"},
-    {"short window", {{"m", 20}, {"q", 12}}, 0.6, 200,
+    {"short window",
+     {{"m", 20}, {"q", 12}},
+     0.6,
+     200,
      "060d3af99fc077833d4ddfa3e69bd24beb0a8e3d09a6d3579dc27b5bd396b016",
      "4e8de923eeca9689a6e47449c036aef2af668b5247f0d4f71bcb389199cb5676",
      "22:aa53362d3d18e0375caa9857ed45b0c2075a2a20d01db40310def307e362c306"},

@@ -50,23 +50,50 @@ TEST(RunRequest, CheckSaysWhichValueIsNotAllowedAndWhatIs) {
       {"most threads", [](run_request& r) { r.threads = max_threads(); }, "", ""},
       {"too many threads", [](run_request& r) { r.threads = max_threads() + 1; }, "threads",
        threads_allowed()},
-      {"an override", [](run_request& r) { r.overrides = {{"q", 3}, {"p2", 0.5}}; }, "", ""},
-      {"override m 20000", [](run_request& r) { r.overrides = {{"m", 20000}}; }, "overrides",
-       whole_m + " (20000 given)"},
-      {"override m 20.5", [](run_request& r) { r.overrides = {{"m", 20.5}}; }, "overrides",
-       whole_m + " (20.5 given)"},
-      {"override budget", [](run_request& r) { r.overrides = {{"budget_startup", 2e6}}; },
+      {"an override",
+       [](run_request& r) {
+         r.overrides = {{"q", 3}, {"p2", 0.5}};
+       },
+       "", ""},
+      {"override m 20000",
+       [](run_request& r) {
+         r.overrides = {{"m", 20000}};
+       },
+       "overrides", whole_m + " (20000 given)"},
+      {"override m 20.5",
+       [](run_request& r) {
+         r.overrides = {{"m", 20.5}};
+       },
+       "overrides", whole_m + " (20.5 given)"},
+      {"override budget",
+       [](run_request& r) {
+         r.overrides = {{"budget_startup", 2e6}};
+       },
        "overrides", "budget_startup must be a whole number from -1000000 to 1000000 (2e+06 given)"},
-      {"override p3 inf", [](run_request& r) { r.overrides = {{"p3", INFINITY}}; }, "overrides",
-       "p3 must be a finite number (inf given)"},
-      {"override p2 1/dt", [](run_request& r) { r.overrides = {{"p2", 100}}; }, "overrides",
+      {"override p3 inf",
+       [](run_request& r) {
+         r.overrides = {{"p3", INFINITY}};
+       },
+       "overrides", "p3 must be a finite number (inf given)"},
+      {"override p2 1/dt",
+       [](run_request& r) {
+         r.overrides = {{"p2", 100}};
+       },
+       "overrides",
        "p2 must not be 100 (1 / dt), which makes the backward motion model divide by zero (100 "
        "given)"},
-      {"override unknown", [](run_request& r) { r.overrides = {{"omega_sonar", 1}}; }, "overrides",
+      {"override unknown",
+       [](run_request& r) {
+         r.overrides = {{"omega_sonar", 1}};
+       },
+       "overrides",
        "\"omega_sonar\" is not a setting of observer.txt (m, q, budget_startup, budget_tracking, "
        "p2, p3, p4)"},
-      {"override twice", [](run_request& r) { r.overrides = {{"q", 3}, {"q", 4}}; }, "overrides",
-       "q is given twice"},
+      {"override twice",
+       [](run_request& r) {
+         r.overrides = {{"q", 3}, {"q", 4}};
+       },
+       "overrides", "q is given twice"},
   };
   for (const request_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,9 +114,7 @@ TEST(RunRequest, CheckSaysWhichValueIsNotAllowedAndWhatIs) {
   }
 }
 
-TEST(RunRequest, ThreadsBoundLeavesRoomForTestsOnSmallMachines) {
-  EXPECT_GE(max_threads(), 64);
-}
+TEST(RunRequest, ThreadsBoundLeavesRoomForTestsOnSmallMachines) { EXPECT_GE(max_threads(), 64); }
 
 }  // namespace
 }  // namespace psse

@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/window/Unit1.h"
 #include "app/run/scenario_folder.h"
+#include "app/window/Unit1.h"
 
 namespace psse {
 namespace {
@@ -83,8 +83,7 @@ TEST(Window, ShowsTheConfigurationFolderAsGiven) {
   const std::filesystem::path here = std::filesystem::current_path();
   const std::filesystem::path relative = std::filesystem::relative(folder.path(), here);
   for (const auto& [given, shown] :
-       {std::pair{relative, relative.string()},
-        std::pair{folder.path(), folder.path().string()}}) {
+       {std::pair{relative, relative.string()}, std::pair{folder.path(), folder.path().string()}}) {
     window_under_test w(given);
     bool found = false;
     for (const QLabel* label : w.form.findChildren<QLabel*>()) {
@@ -97,8 +96,8 @@ TEST(Window, ShowsTheConfigurationFolderAsGiven) {
     window_under_test w(".");
     bool found = false;
     for (const QLabel* label : w.form.findChildren<QLabel*>()) {
-      found = found || label->text() == QString::fromStdString("Configuration: " +
-                                                                 folder.path().string());
+      found = found ||
+              label->text() == QString::fromStdString("Configuration: " + folder.path().string());
     }
     EXPECT_TRUE(found);
   }
