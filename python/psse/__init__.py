@@ -295,14 +295,15 @@ def campaign(dirs, seeds, settings=None, p_inlier=(_psse.default_p_inlier,), out
     jobs       runs at a time, 0: one per core. shard: "I/N" or (I, N).
     traces     also keep each run's trace in out/traces/. max_steps: the step limit.
 
-    Returns a pandas DataFrame when pandas is installed, else a list of dicts (an empty
-    field as NaN). Raises ConfigError for a bad configuration, ValueError for a value that
-    is not allowed (named as the arguments here are) or a folder that holds another
-    campaign, OSError for a file that cannot be written, KeyboardInterrupt when stopped by Ctrl-C (the
-    finished runs are kept in `out`, and the same call carries on from there). The C++
-    code holds Ctrl-C back for itself in the calling thread: where the interpreter runs
-    other threads (a notebook's kernel), an interrupt may reach them instead and then
-    takes effect only when the campaign is done.
+    Returns a pandas DataFrame when pandas is installed (its attrs["warnings"] the
+    campaign's warnings, each once), else a list of dicts (an empty field as NaN). Raises
+    ConfigError for a bad configuration, ValueError for a value that is not allowed (named
+    as the arguments here are) or a folder that holds another campaign, OSError for a file
+    that cannot be written, KeyboardInterrupt when stopped by Ctrl-C (the finished runs are
+    kept in `out`, and the same call carries on from there). The C++ code holds Ctrl-C
+    back for itself in the calling thread: where the interpreter runs other threads (a
+    notebook's kernel), an interrupt may reach them instead and then takes effect only
+    when the campaign is done.
     """
     if isinstance(dirs, (str, os.PathLike)):
         dirs = [dirs]
@@ -320,5 +321,9 @@ def campaign(dirs, seeds, settings=None, p_inlier=(_psse.default_p_inlier,), out
 
 def _campaign_in(arguments, out, options):
     jobs, shard, traces, max_steps = options
-    _warn(_psse._campaign(*arguments, out, jobs, shard, traces, max_steps))
-    return _read_summary(os.path.join(out, "summary.csv"))
+    found = _psse._campaign(*arguments, out, jobs, shard, traces, max_steps)
+    _warn(found)
+    rows = _read_summary(os.path.join(out, "summary.csv"))
+    if hasattr(rows, "attrs"):
+        rows.attrs["warnings"] = list(found)
+    return rows

@@ -222,8 +222,10 @@ def test_an_open_basin_is_warned_by_run_and_campaign(open_basin, tmp_path):
     assert [str(w.message) for w in warned] == [message]
     assert r.warnings == [message]
     with pytest.warns(psse.ConfigWarning) as warned:
-        psse.campaign(open_basin, [1, 2], max_steps=200, out=tmp_path / "c")
+        rows = psse.campaign(open_basin, [1, 2], max_steps=200, out=tmp_path / "c")
     assert [str(w.message) for w in warned] == [message]
+    if hasattr(rows, "attrs"):
+        assert rows.attrs["warnings"] == [message]
 
 
 CAMPAIGN = {"seeds": [1, 2], "settings": {"q": [30, 35]}, "max_steps": 150, "jobs": 2}
