@@ -54,19 +54,23 @@ std::string run_file_name(std::size_t run) {
   return "run-" + digits + ".csv";
 }
 
+[[noreturn]] void cannot_write(const fs::path& target, const std::string& why) {
+  throw failure(failure_kind::system, target.string() + ": cannot be written: " + why,
+                target.string());
+}
+
 // The bytes in place of the target, whole or not at all.
-std::string replace_whole(const fs::path& target, const std::string& bytes) {
+void replace_whole(const fs::path& target, const std::string& bytes) {
   const file_ops ops = posix_file_ops();
   staged_file staged{target, temporary_beside(target)};
   if (std::string why = write_staged(ops, staged, bytes); !why.empty()) {
     discard_staged(ops, staged);
-    return target.string() + ": cannot be written: " + why;
+    cannot_write(target, why);
   }
   if (const int error = place_staged(ops, staged); error != 0) {
     discard_staged(ops, staged);
-    return target.string() + ": cannot be written: " + std::strerror(error);
+    cannot_write(target, std::strerror(error));
   }
-  return {};
 }
 
 }  // namespace
@@ -115,8 +119,11 @@ campaign_folder::campaign_folder(fs::path path, const std::string& description, 
   std::error_code ec;
   fs::create_directories(path_ / "runs", ec);
   if (!ec && traces) fs::create_directories(path_ / "traces", ec);
-  if (ec)
-    throw campaign_error(path_.string() + ": cannot create the campaign folder: " + ec.message());
+  if (ec) {
+    throw failure(failure_kind::system,
+                  path_.string() + ": cannot create the campaign folder: " + ec.message(),
+                  path_.string());
+  }
   const fs::path file = path_ / description_file;
   if (fs::exists(file)) {
     const std::string held = read_description(path_);
@@ -127,7 +134,7 @@ campaign_folder::campaign_folder(fs::path path, const std::string& description, 
     }
     return;
   }
-  if (std::string why = replace_whole(file, description); !why.empty()) throw campaign_error(why);
+  replace_whole(file, description);
 }
 
 std::optional<stored_run> campaign_folder::load_run(std::size_t run) const {
@@ -143,13 +150,11 @@ std::optional<stored_run> campaign_folder::load_run(std::size_t run) const {
   return stored;
 }
 
-std::string campaign_folder::save_run(const stored_run& run, const std::string* trace) const {
+void campaign_folder::save_run(const stored_run& run, const std::string* trace) const {
   const std::string name = run_file_name(run.row.run);
-  if (trace != nullptr) {
-    if (std::string why = replace_whole(path_ / "traces" / name, *trace); !why.empty()) return why;
-  }
-  return replace_whole(path_ / "runs" / name,
-                       format_run_row(run.row) + "\n" + round_trip(run.seconds) + "\n");
+  if (trace != nullptr) replace_whole(path_ / "traces" / name, *trace);
+  replace_whole(path_ / "runs" / name,
+                format_run_row(run.row) + "\n" + round_trip(run.seconds) + "\n");
 }
 
 void campaign_folder::write_results(const std::vector<stored_run>& runs,
@@ -167,18 +172,16 @@ void campaign_folder::write_results(const std::vector<stored_run>& runs,
                                                        {"timing.csv", timing_csv},
                                                        {"summary.csv", summary_csv(summary)},
                                                        {"survival.csv", survival_csv(summary)}};
-  for (const auto& [name, bytes] : files) {
-    if (std::string why = write_file(name, bytes); !why.empty()) {
-      throw failure(failure_kind::system, why, (path_ / name).string());
-    }
-  }
+  for (const auto& [name, bytes] : files) write_file(name, bytes);
   print_summary_table(table, summary);
 }
 
-std::string campaign_folder::write_file(const std::string& name, const std::string& bytes) const {
-  if (std::string why = replace_whole(path_ / name, bytes); !why.empty()) return why;
-  const std::string why = sync_folder(posix_file_ops(), path_);
-  return why.empty() ? why : path_.string() + ": cannot be synced: " + why;
+void campaign_folder::write_file(const std::string& name, const std::string& bytes) const {
+  replace_whole(path_ / name, bytes);
+  if (const std::string why = sync_folder(posix_file_ops(), path_); !why.empty()) {
+    throw failure(failure_kind::system, path_.string() + ": cannot be synced: " + why,
+                  path_.string());
+  }
 }
 
 }  // namespace psse

@@ -37,7 +37,8 @@ struct stored_run {
 class campaign_folder {
  public:
   // Creates the folder, or opens the one that holds the same campaign;
-  // throws campaign_error when it holds another one, or cannot be made.
+  // throws campaign_error when it holds another one, failure when it cannot
+  // be made.
   campaign_folder(std::filesystem::path path, const std::string& description, bool traces);
 
   const std::filesystem::path& path() const { return path_; }
@@ -46,10 +47,10 @@ class campaign_folder {
   // one this program wrote whole).
   std::optional<stored_run> load_run(std::size_t run) const;
   // Keeps a finished run: its trace first, then its row, each whole.
-  // Returns why it could not, or "".
-  std::string save_run(const stored_run& run, const std::string* trace) const;
-  // A final file, whole, in the folder.
-  std::string write_file(const std::string& name, const std::string& bytes) const;
+  // Throws failure when it cannot.
+  void save_run(const stored_run& run, const std::string* trace) const;
+  // A final file, whole, in the folder; failure when it cannot be written.
+  void write_file(const std::string& name, const std::string& bytes) const;
   // The final files of the runs (in grid order): runs.csv, timing.csv,
   // summary.csv and survival.csv, then the summary's table. Throws failure
   // when one cannot be written.

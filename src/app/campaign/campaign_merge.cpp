@@ -141,11 +141,7 @@ void merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out, st
   campaign_shape shape;
   const std::vector<stored_run> runs = gather(shards, shape);
   const campaign_folder folder(out, shards.front().campaign + "shard 1/1\n", false);
-  for (const stored_run& r : runs) {
-    if (std::string why = folder.save_run(r, nullptr); !why.empty()) {
-      throw failure(failure_kind::system, why);
-    }
-  }
+  for (const stored_run& r : runs) folder.save_run(r, nullptr);
   folder.write_results(runs, shape.seeds, table);
 }
 

@@ -103,8 +103,8 @@ run_loop_result run_missing(const campaign_options& o, const campaign_folder& fo
       std::optional<grid_run> run =
           run_grid_point(o.grid, point, cancelled, o.traces ? &trace : nullptr);
       if (run) {
-        problem = folder.save_run(run->run, o.traces ? &trace : nullptr);
-        if (problem.empty()) progress.run_done();
+        folder.save_run(run->run, o.traces ? &trace : nullptr);
+        progress.run_done();
         warnings = std::move(run->warnings);
       }
     } catch (const std::exception& e) {

@@ -249,6 +249,18 @@ TEST_F(Campaign, AnotherCommandOnTheFolderIsRefused) {
   EXPECT_EQ(run(o), 2);
 }
 
+// A folder that cannot be made is a failure to write (exit 1), not a
+// mistake in the command (exit 2).
+TEST_F(Campaign, FolderThatCannotBeMadeIsAWriteFailure) {
+  test_support::write_file(work_.path() / "plain", "a file, not a folder\n");
+  campaign_options o = options(work_.path() / "plain" / "c");
+  EXPECT_EQ(run(o), 1);
+  EXPECT_NE(err_.str().find((work_.path() / "plain" / "c").string() +
+                            ": cannot create the campaign folder"),
+            std::string::npos)
+      << err_.str();
+}
+
 TEST_F(Campaign, RefusedSettingStopsItBeforeAnyRun) {
   campaign_options o = options(work_.path() / "bad");
   o.grid.settings = {parse_setting("m=8,-1")};
