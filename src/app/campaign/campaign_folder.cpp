@@ -1,11 +1,15 @@
 #include "app/campaign/campaign_folder.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "app/files/result_files.h"
 #include "app/files/staged_file.h"
 #include "app/run/trace_csv.h"
 #include "observer/observer.h"
@@ -20,15 +24,64 @@ namespace fs = std::filesystem;
 
 constexpr const char* description_file = "campaign.txt";
 constexpr const char* description_header = "psse campaign 1";
+constexpr const char* run_file_header = "psse campaign run 2";
+constexpr const char* rejected_folder = "rejected";
+const std::vector<std::string> final_files = {"runs.csv", "timing.csv", "summary.csv",
+                                              "survival.csv"};
 
-std::string file_digest(const fs::path& path) {
-  const std::optional<std::string> bytes = read_whole_file(path);
-  if (!bytes) return "unreadable";
+std::string digest(const std::string& bytes) {
   return QCryptographicHash::hash(
-             QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())),
+             QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
              QCryptographicHash::Sha256)
       .toHex()
       .toStdString();
+}
+
+std::string file_digest(const fs::path& path) {
+  const std::optional<std::string> bytes = read_whole_file(path);
+  return bytes ? digest(*bytes) : "unreadable";
+}
+
+// The campaign a run belongs to, the same in every shard of it.
+std::string identity_of(const std::string& description) {
+  std::string without_shard = description;
+  if (const std::size_t at = without_shard.rfind("\nshard "); at != std::string::npos) {
+    without_shard.erase(at + 1);
+  }
+  return digest(without_shard);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A number of a description's line, as round_trip wrote it.
+double description_number(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || stop != end) throw option_error("description", "not a number");
+  return value;
+}
+
+bool has_runs(const fs::path& runs) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(runs, ec)) {
+    if (entry.path().filename() != rejected_folder) return true;
+  }
+  return false;
+}
+
+// A name under `folder` that nothing holds yet: NAME, NAME.1, NAME.2 ...
+fs::path free_name(const fs::path& folder, const std::string& name) {
+  fs::path target = folder / name;
+  for (int n = 1; fs::exists(fs::symlink_status(target)); ++n) {
+    target = folder / (name + "." + std::to_string(n));
+  }
+  return target;
 }
 
 // Seeds as ranges: "1-1000", "1-3,7".
@@ -76,6 +129,8 @@ void replace_whole(const fs::path& target, const std::string& bytes) {
 }  // namespace
 
 std::optional<std::string> read_whole_file(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -105,8 +160,58 @@ std::string describe_campaign(const campaign_grid& grid, bool traces, const shar
   return d.str();
 }
 
+campaign_grid grid_of_description(const std::string& description, const fs::path& file) {
+  campaign_grid grid;
+  grid.p_inliers.clear();
+  const std::vector<std::string> lines = lines_of(description);
+  const auto malformed = [&file](std::size_t line) {
+    return campaign_error(file.string() + ":" + std::to_string(line + 1) +
+                          ": not a line of a campaign's description");
+  };
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.starts_with("  ")) continue;  // a file's digest
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    try {
+      if (key == "folder" && line.size() > 7) {
+        grid.folders.emplace_back(line.substr(7));
+      } else if (key == "set") {
+        setting_axis axis;
+        std::string equals;
+        words >> axis.name >> equals;
+        for (std::string v; words >> v;) axis.values.push_back(description_number(v));
+        if (equals != "=" || axis.values.empty()) throw malformed(i);
+        grid.settings.push_back(std::move(axis));
+      } else if (key == "p_inlier") {
+        for (std::string v; words >> v;) grid.p_inliers.push_back(description_number(v));
+      } else if (key == "seeds") {
+        std::string ranges;
+        words >> ranges;
+        grid.seeds = parse_seeds(ranges);
+      } else if (key == "max_steps") {
+        if (!(words >> grid.base.max_steps)) throw malformed(i);
+      } else if (key != "traces" && key != "shard") {
+        throw malformed(i);
+      }
+    } catch (const option_error&) {
+      throw malformed(i);
+    }
+  }
+  if (grid.folders.empty() || grid.seeds.empty() || grid.p_inliers.empty()) {
+    throw campaign_error(file.string() + ": describes no whole grid");
+  }
+  return grid;
+}
+
 std::string read_description(const fs::path& folder) {
-  const std::optional<std::string> text = read_whole_file(folder / description_file);
+  const fs::path file = folder / description_file;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(file)) && !fs::is_regular_file(file, ec)) {
+    throw campaign_error(file.string() + ": not a file, so not a campaign's description");
+  }
+  const std::optional<std::string> text = read_whole_file(file);
   if (!text || text->rfind(std::string(description_header) + "\n", 0) != 0) {
     throw campaign_error((folder / description_file).string() +
                          ": not a campaign's description (is this a campaign folder?)");
@@ -115,7 +220,7 @@ std::string read_description(const fs::path& folder) {
 }
 
 campaign_folder::campaign_folder(fs::path path, const std::string& description, bool traces)
-    : path_(std::move(path)) {
+    : path_(std::move(path)), identity_(identity_of(description)) {
   std::error_code ec;
   fs::create_directories(path_ / "runs", ec);
   if (!ec && traces) fs::create_directories(path_ / "traces", ec);
@@ -132,29 +237,77 @@ campaign_folder::campaign_folder(fs::path path, const std::string& description, 
                            " differs from this command's): give another --out, or run the "
                            "command that started it");
     }
+    complete_final_files();
     return;
   }
+  if (has_runs(path_ / "runs")) {
+    throw campaign_error(path_.string() + " holds runs/ but no " + description_file +
+                         ": its runs cannot be told to be this campaign's; give another --out, "
+                         "or remove " +
+                         (path_ / "runs").string());
+  }
   replace_whole(file, description);
+  complete_final_files();
 }
 
-std::optional<stored_run> campaign_folder::load_run(std::size_t run) const {
-  const std::optional<std::string> text = read_whole_file(path_ / "runs" / run_file_name(run));
-  if (!text) return std::nullopt;
-  const std::size_t first_end = text->find('\n');
-  if (first_end == std::string::npos) return std::nullopt;
-  std::optional<run_row> row = parse_run_row(text->substr(0, first_end));
+void campaign_folder::complete_final_files() const {
+  const std::vector<std::string> problems = finish_result_set({path_, final_files});
+  if (!problems.empty()) throw failure(failure_kind::system, problems.front());
+}
+
+kept_run campaign_folder::read_run(std::size_t run) const {
+  kept_run kept;
+  const fs::path file = path_ / "runs" / run_file_name(run);
+  kept.present = fs::exists(fs::symlink_status(file));
+  if (!kept.present) return kept;
+  const std::optional<std::string> text = read_whole_file(file);
+  const std::vector<std::string> lines = text ? lines_of(*text) : std::vector<std::string>{};
+  if (lines.size() != 4 || lines[0] != run_file_header || !text->ends_with('\n')) {
+    kept.problem = "not a run file of this version";
+    return kept;
+  }
+  if (lines[1] != "campaign " + identity_) {
+    kept.problem = "a run of another campaign";
+    return kept;
+  }
+  std::optional<run_row> row = parse_run_row(lines[2]);
   stored_run stored;
-  std::istringstream seconds(text->substr(first_end + 1));
-  if (!row || row->run != run || !(seconds >> stored.seconds)) return std::nullopt;
+  const char* end = lines[3].data() + lines[3].size();
+  const auto [stop, ec] = std::from_chars(lines[3].data(), end, stored.seconds);
+  if (!row || ec != std::errc() || stop != end || !(stored.seconds >= 0) ||
+      !std::isfinite(stored.seconds)) {
+    kept.problem = "not a run's row and seconds";
+    return kept;
+  }
   stored.row = std::move(*row);
-  return stored;
+  kept.run = std::move(stored);
+  return kept;
+}
+
+void campaign_folder::set_aside(std::size_t run) const {
+  const fs::path rejected = path_ / "runs" / rejected_folder;
+  std::error_code ec;
+  fs::create_directories(rejected, ec);
+  for (const fs::path& from :
+       {path_ / "runs" / run_file_name(run), path_ / "traces" / run_file_name(run)}) {
+    if (ec || !fs::exists(fs::symlink_status(from))) continue;
+    const std::string prefix = from.parent_path().filename() == "traces" ? "trace-" : "";
+    fs::rename(from, free_name(rejected, prefix + from.filename().string()), ec);
+  }
+  if (ec) {
+    throw failure(
+        failure_kind::system,
+        rejected.string() + ": cannot set run " + std::to_string(run) + " aside: " + ec.message(),
+        rejected.string());
+  }
 }
 
 void campaign_folder::save_run(const stored_run& run, const std::string* trace) const {
   const std::string name = run_file_name(run.row.run);
   if (trace != nullptr) replace_whole(path_ / "traces" / name, *trace);
-  replace_whole(path_ / "runs" / name,
-                format_run_row(run.row) + "\n" + round_trip(run.seconds) + "\n");
+  replace_whole(path_ / "runs" / name, std::string(run_file_header) + "\ncampaign " + identity_ +
+                                           "\n" + format_run_row(run.row) + "\n" +
+                                           round_trip(run.seconds) + "\n");
 }
 
 void campaign_folder::write_results(const std::vector<stored_run>& runs,
@@ -168,20 +321,18 @@ void campaign_folder::write_results(const std::vector<stored_run>& runs,
     rows.push_back(r.row);
   }
   const std::vector<summary_row> summary = summarize(rows, seeds_per_group);
-  const std::pair<const char*, std::string> files[] = {{"runs.csv", runs_csv},
-                                                       {"timing.csv", timing_csv},
-                                                       {"summary.csv", summary_csv(summary)},
-                                                       {"survival.csv", survival_csv(summary)}};
-  for (const auto& [name, bytes] : files) write_file(name, bytes);
-  print_summary_table(table, summary);
-}
-
-void campaign_folder::write_file(const std::string& name, const std::string& bytes) const {
-  replace_whole(path_ / name, bytes);
-  if (const std::string why = sync_folder(posix_file_ops(), path_); !why.empty()) {
-    throw failure(failure_kind::system, path_.string() + ": cannot be synced: " + why,
-                  path_.string());
+  const std::vector<result_file> files = {{final_files[0], runs_csv},
+                                          {final_files[1], timing_csv},
+                                          {final_files[2], summary_csv(summary)},
+                                          {final_files[3], survival_csv(summary)}};
+  const bool written_already = std::all_of(files.begin(), files.end(), [&](const result_file& f) {
+    return read_whole_file(path_ / f.name) == f.bytes;
+  });
+  if (!written_already) {
+    const std::vector<std::string> problems = write_result_set({path_, final_files}, files);
+    if (!problems.empty()) throw failure(failure_kind::system, problems.front());
   }
+  print_summary_table(table, summary);
 }
 
 }  // namespace psse

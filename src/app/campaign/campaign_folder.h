@@ -29,9 +29,21 @@ class campaign_error : public failure {
 // limit, traces or not, the shard), nothing that does not (--jobs).
 std::string describe_campaign(const campaign_grid& grid, bool traces, const shard& part);
 
+// The grid a description was made from; campaign_error naming `file` when
+// a line is not one describe_campaign writes.
+campaign_grid grid_of_description(const std::string& description,
+                                  const std::filesystem::path& file);
+
 struct stored_run {
   run_row row;
   double seconds = 0;
+};
+
+// What a run's file in runs/ holds.
+struct kept_run {
+  bool present = false;           // a file (or anything) is there under the run's name
+  std::optional<stored_run> run;  // when it reads whole as this campaign's
+  std::string problem;            // why not, when present
 };
 
 class campaign_folder {
@@ -43,22 +55,31 @@ class campaign_folder {
 
   const std::filesystem::path& path() const { return path_; }
 
-  // A finished run, or nothing when it has not run (or its file is not
-  // one this program wrote whole).
-  std::optional<stored_run> load_run(std::size_t run) const;
+  // A finished run of this campaign, as its file says it: the file names
+  // the campaign (a digest of its description, the shard left out) and
+  // holds the run's row and its seconds.
+  kept_run read_run(std::size_t run) const;
+  // Moves the run's file (and trace) out of the way into runs/rejected/,
+  // so that the run is done again and the file can still be looked at.
+  void set_aside(std::size_t run) const;
   // Keeps a finished run: its trace first, then its row, each whole.
   // Throws failure when it cannot.
   void save_run(const stored_run& run, const std::string* trace) const;
-  // A final file, whole, in the folder; failure when it cannot be written.
-  void write_file(const std::string& name, const std::string& bytes) const;
   // The final files of the runs (in grid order): runs.csv, timing.csv,
-  // summary.csv and survival.csv, then the summary's table. Throws failure
-  // when one cannot be written.
+  // summary.csv and survival.csv, saved as one set (all new or all as they
+  // were), then the summary's table. Files that already hold these bytes
+  // are not written again, so a finished campaign asked again on a folder
+  // it cannot write prints its table. Throws failure when one cannot be
+  // written.
   void write_results(const std::vector<stored_run>& runs, std::size_t seeds_per_group,
                      std::ostream& table) const;
 
  private:
+  // Completes, or clears, a save of the final files that was cut short.
+  void complete_final_files() const;
+
   std::filesystem::path path_;
+  std::string identity_;  // what each run file names the campaign by
 };
 
 // The description of the campaign a folder holds; campaign_error when it

@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "app/campaign/campaign_folder.h"
+#include "app/campaign/run_check.h"
 #include "app/campaign/summary.h"
 #include "app/run/trace_csv.h"
+#include "config/failure.h"
 
 namespace psse {
 
@@ -16,79 +18,71 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct shard_row {
+  stored_run run;
+  std::size_t line = 0;  // in the shard's runs.csv
+};
+
 struct shard_folder {
   fs::path path;
   std::string campaign;  // the description without its shard line
   shard part;
-  std::vector<stored_run> runs;
+  std::vector<shard_row> rows;
 };
 
-// The runs in all and the seeds per group, from a description's grid lines.
-struct campaign_shape {
-  std::size_t runs = 0;
-  std::size_t seeds = 0;
-};
-
-campaign_shape shape_of(const std::string& description) {
-  std::istringstream lines(description);
-  std::size_t folders = 0, combinations = 1;
-  campaign_shape shape;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string key;
-    words >> key;
-    std::size_t values = 0;
-    for (std::string w; words >> w;) values += w != "=";
-    if (key == "folder") ++folders;
-    if (key == "set") combinations *= values - 1;  // the name is a word too
-    if (key == "p_inlier") combinations *= values;
-    if (key == "seeds") {
-      std::string ranges;
-      std::istringstream(line.substr(6)) >> ranges;
-      shape.seeds = parse_seeds(ranges).size();
-    }
+std::map<std::size_t, double> seconds_of(const fs::path& path) {
+  std::map<std::size_t, double> seconds;
+  const std::optional<std::string> timing = read_whole_file(path / "timing.csv");
+  if (!timing) return seconds;
+  std::istringstream t(*timing);
+  std::string line;
+  std::getline(t, line);
+  for (std::size_t run = 0; std::getline(t, line);) {
+    std::istringstream fields(line);
+    char comma = 0;
+    double secs = 0;
+    if (fields >> run >> comma >> secs) seconds[run] = secs;
   }
-  shape.runs = folders * combinations * shape.seeds;
-  return shape;
+  return seconds;
 }
 
 shard_folder read_shard(const fs::path& path) {
   shard_folder s{path, read_description(path), {}, {}};
   const std::size_t at = s.campaign.rfind("shard ");
-  if (at == std::string::npos)
+  if (at == std::string::npos) {
     throw campaign_error(path.string() + ": its description names no shard");
-  s.part = parse_shard(s.campaign.substr(at + 6, s.campaign.size() - at - 7));
+  }
+  try {
+    s.part = parse_shard(s.campaign.substr(at + 6, s.campaign.size() - at - 7));
+  } catch (const option_error&) {
+    throw campaign_error(path.string() + ": its description names no shard I/N");
+  }
   s.campaign.erase(at);
-  const std::optional<std::string> csv = read_whole_file(path / "runs.csv");
+  const fs::path csv_file = path / "runs.csv";
+  const std::optional<std::string> csv = read_whole_file(csv_file);
   if (!csv) {
     throw campaign_error(path.string() +
                          ": holds no runs.csv: the shard has not finished "
                          "(run its command again)");
   }
+  const std::map<std::size_t, double> seconds = seconds_of(path);
   std::istringstream lines(*csv);
   std::string line;
-  std::getline(lines, line);  // the header
-  std::map<std::size_t, double> seconds;
-  if (const std::optional<std::string> timing = read_whole_file(path / "timing.csv")) {
-    std::istringstream t(*timing);
-    std::getline(t, line);
-    for (std::size_t run = 0; std::getline(t, line);) {
-      std::istringstream fields(line);
-      char comma = 0;
-      double secs = 0;
-      if (fields >> run >> comma >> secs) seconds[run] = secs;
-    }
-  }
-  for (lines.clear(), lines.seekg(0), std::getline(lines, line); std::getline(lines, line);) {
+  std::getline(lines, line);
+  if (line != run_row_columns)
+    throw campaign_error(csv_file.string() + ":1: not runs.csv's header");
+  for (std::size_t number = 2; std::getline(lines, line); ++number) {
     std::optional<run_row> row = parse_run_row(line);
-    if (!row) throw campaign_error((path / "runs.csv").string() + ": a line is not a run's row");
-    s.runs.push_back({*row, seconds[row->run]});
+    if (!row) {
+      throw campaign_error(csv_file.string() + ":" + std::to_string(number) + ": not a run's row");
+    }
+    const auto secs = seconds.find(row->run);
+    s.rows.push_back({{*row, secs == seconds.end() ? 0.0 : secs->second}, number});
   }
   return s;
 }
 
-// The shards' runs in grid order, each run once; campaign_error otherwise.
-std::vector<stored_run> gather(std::vector<shard_folder>& shards, campaign_shape& shape) {
+void check_shards_agree(const std::vector<shard_folder>& shards) {
   const shard_folder& first = shards.front();
   std::map<std::size_t, const shard_folder*> by_index;
   for (const shard_folder& s : shards) {
@@ -110,26 +104,52 @@ std::vector<stored_run> gather(std::vector<shard_folder>& shards, campaign_shape
                            " is missing");
     }
   }
-  shape = shape_of(first.campaign);
-  std::vector<stored_run> runs;
+}
+
+// The shards' runs in grid order: every run of the grid once, each its grid
+// point's, each field one a run writes; campaign_error naming the shard's
+// file, its line and the run otherwise.
+std::vector<stored_run> gather(std::vector<shard_folder>& shards, const campaign_grid& grid) {
+  check_shards_agree(shards);
+  std::vector<std::optional<stored_run>> runs(grid.size());
+  std::vector<std::size_t> seen_at(grid.size(), 0);
+  std::map<std::size_t, run_row> group_settings;  // the first row of each folder × settings
   for (shard_folder& s : shards) {
-    std::size_t expected = 0;
-    for (std::size_t i = 0; i < shape.runs; ++i) expected += s.part.holds(i);
-    if (s.runs.size() != expected) {
-      throw campaign_error(s.path.string() + ": holds " + std::to_string(s.runs.size()) +
-                           " runs where its shard has " + std::to_string(expected));
-    }
-    for (stored_run& r : s.runs) {
-      if (r.row.run == 0 || !s.part.holds(r.row.run - 1)) {
-        throw campaign_error(s.path.string() + ": run " + std::to_string(r.row.run) +
-                             " is not of its shard");
+    const std::string file = (s.path / "runs.csv").string();
+    for (shard_row& r : s.rows) {
+      const std::size_t run = r.run.row.run;
+      const std::string where =
+          file + ":" + std::to_string(r.line) + ": run " + std::to_string(run);
+      if (run == 0 || run > grid.size()) {
+        throw campaign_error(where + " is not in the grid of " + std::to_string(grid.size()) +
+                             " runs");
       }
-      runs.push_back(std::move(r));
+      if (!s.part.holds(run - 1)) throw campaign_error(where + " is not of its shard");
+      if (seen_at[run - 1] != 0) {
+        throw campaign_error(where + " is there twice (line " + std::to_string(seen_at[run - 1]) +
+                             " too)");
+      }
+      seen_at[run - 1] = r.line;
+      const grid_point point = point_at(grid, run - 1);
+      const std::size_t group = point.group / grid.p_inliers.size();
+      const run_row& settings = group_settings.emplace(group, r.run.row).first->second;
+      if (std::string problem = run_problem(r.run.row, grid, point, &settings); !problem.empty()) {
+        throw campaign_error(where + ": " + problem);
+      }
+      runs[run - 1] = std::move(r.run);
     }
   }
-  std::sort(runs.begin(), runs.end(),
-            [](const stored_run& a, const stored_run& b) { return a.row.run < b.row.run; });
-  return runs;
+  std::vector<stored_run> ordered;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!runs[i]) {
+      const shard_folder& holder = *std::find_if(shards.begin(), shards.end(),
+                                                 [&](const auto& s) { return s.part.holds(i); });
+      throw campaign_error((holder.path / "runs.csv").string() + ": run " + std::to_string(i + 1) +
+                           " is missing");
+    }
+    ordered.push_back(std::move(*runs[i]));
+  }
+  return ordered;
 }
 
 }  // namespace
@@ -138,11 +158,18 @@ void merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out, st
   if (paths.empty()) throw campaign_error("campaign merge: no shard given");
   std::vector<shard_folder> shards;
   for (const fs::path& p : paths) shards.push_back(read_shard(p));
-  campaign_shape shape;
-  const std::vector<stored_run> runs = gather(shards, shape);
+  const campaign_grid grid =
+      grid_of_description(shards.front().campaign, shards.front().path / "campaign.txt");
+  try {
+    check_grid_values(grid);
+  } catch (const failure& e) {
+    throw campaign_error((shards.front().path / "campaign.txt").string() +
+                         ": describes a grid no campaign runs (" + e.what() + ")");
+  }
+  const std::vector<stored_run> runs = gather(shards, grid);
   const campaign_folder folder(out, shards.front().campaign + "shard 1/1\n", false);
   for (const stored_run& r : runs) folder.save_run(r, nullptr);
-  folder.write_results(runs, shape.seeds, table);
+  folder.write_results(runs, grid.seeds.size(), table);
 }
 
 }  // namespace psse

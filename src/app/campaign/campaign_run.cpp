@@ -63,6 +63,14 @@ std::optional<grid_run> run_grid_point(const campaign_grid& grid, const grid_poi
   return done;
 }
 
+run_row settings_of(const campaign_grid& grid, const grid_point& point) {
+  const std::filesystem::path& folder = grid.folders[point.folder];
+  std::vector<std::string> ignored;
+  const observer obs(folder, ignored, point.overrides);
+  const controller ctrl(folder, ignored);
+  return settings_row(point, folder.string(), obs, ctrl);
+}
+
 std::vector<std::string> check_grid(const campaign_grid& grid) {
   check_grid_values(grid);
   std::vector<std::string> warnings;

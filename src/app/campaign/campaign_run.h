@@ -22,6 +22,11 @@ struct grid_run {
 std::optional<grid_run> run_grid_point(const campaign_grid& grid, const grid_point& point,
                                        const std::function<bool()>& cancelled, std::string* trace);
 
+// The settings row of every run of the point's folder and settings (the
+// values of observer.txt as the run reads them, the waypoints), read from
+// the folder's files. Throws config_error.
+run_row settings_of(const campaign_grid& grid, const grid_point& point);
+
 // Builds what each folder × settings of the grid reads, so that a bad file
 // or a refused setting stops the campaign before any run; the warnings,
 // each once.

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <ostream>
 
 #include "app/campaign/campaign_folder.h"
 #include "app/campaign/campaign_run.h"
+#include "app/campaign/run_check.h"
 #include "app/campaign/summary.h"
 #include "app/run/interrupt_watch.h"
 #include "config/failure.h"
@@ -126,15 +128,80 @@ run_loop_result run_missing(const campaign_options& o, const campaign_folder& fo
   return result;
 }
 
+// The settings of each folder × settings, read once.
+class settings_cache {
+ public:
+  explicit settings_cache(const campaign_grid& grid) : grid_(grid) {}
+  const run_row& of(const grid_point& point) {
+    const std::size_t key = point.group / grid_.p_inliers.size();
+    auto found = rows_.find(key);
+    if (found == rows_.end()) found = rows_.emplace(key, settings_of(grid_, point)).first;
+    return found->second;
+  }
+
+ private:
+  const campaign_grid& grid_;
+  std::map<std::size_t, run_row> rows_;
+};
+
+// The run kept for this index, if it is the grid's run there; why not, in
+// `problem`, when a file is there that is not.
+std::optional<stored_run> checked_run(const campaign_folder& folder, const campaign_grid& grid,
+                                      std::size_t index, settings_cache& settings,
+                                      std::string& problem) {
+  kept_run kept = folder.read_run(index + 1);
+  problem = kept.problem;
+  if (!kept.run) return std::nullopt;
+  const grid_point point = point_at(grid, index);
+  problem = run_problem(kept.run->row, grid, point, &settings.of(point));
+  if (!problem.empty()) return std::nullopt;
+  return kept.run;
+}
+
+struct kept_runs {
+  std::vector<std::size_t> missing;
+  std::vector<std::string> set_aside;  // "run 7 (a run of another campaign)"
+};
+
+// Which runs are to be done: those without a file, and those whose file is
+// not this campaign's run there, which are set aside.
+kept_runs check_kept(const campaign_folder& folder, const campaign_grid& grid,
+                     const std::vector<std::size_t>& runs, settings_cache& settings) {
+  kept_runs kept;
+  for (std::size_t i : runs) {
+    std::string problem;
+    if (checked_run(folder, grid, i, settings, problem)) continue;
+    if (!problem.empty()) {
+      folder.set_aside(i + 1);
+      kept.set_aside.push_back("run " + std::to_string(i + 1) + " (" + problem + ")");
+    }
+    kept.missing.push_back(i);
+  }
+  return kept;
+}
+
+std::string set_aside_message(const campaign_folder& folder, const std::vector<std::string>& runs) {
+  constexpr std::size_t listed = 5;
+  std::string text = (folder.path() / "runs" / "rejected").string() + ": " +
+                     std::to_string(runs.size()) + " run file" + (runs.size() == 1 ? "" : "s") +
+                     " set aside, not this campaign's, and run again: ";
+  for (std::size_t i = 0; i < runs.size() && i < listed; ++i) {
+    text += (i == 0 ? "" : "; ") + runs[i];
+  }
+  return runs.size() > listed ? text + "; ..." : text;
+}
+
 // The kept runs in grid order; failure when one is missing.
-std::vector<stored_run> kept_runs(const campaign_folder& folder,
-                                  const std::vector<std::size_t>& runs) {
+std::vector<stored_run> all_kept(const campaign_folder& folder, const campaign_grid& grid,
+                                 const std::vector<std::size_t>& runs, settings_cache& settings) {
   std::vector<stored_run> kept;
   for (std::size_t i : runs) {
-    std::optional<stored_run> run = folder.load_run(i + 1);
+    std::string problem;
+    std::optional<stored_run> run = checked_run(folder, grid, i, settings, problem);
     if (!run) {
-      throw failure(failure_kind::system,
-                    folder.path().string() + ": run " + std::to_string(i + 1) + " was not kept");
+      throw failure(failure_kind::system, folder.path().string() + ": run " +
+                                              std::to_string(i + 1) + " was not kept" +
+                                              (problem.empty() ? "" : ": " + problem));
     }
     kept.push_back(std::move(*run));
   }
@@ -153,6 +220,13 @@ void check_campaign_options(const campaign_options& o) {
   if (o.grid.folders.empty()) throw option_error("dir", "at least one folder is needed");
   if (o.grid.seeds.empty()) throw option_error("seeds", "at least one seed is needed");
   if (o.out.empty()) throw option_error("out", "needed, the folder of the campaign");
+  for (const std::filesystem::path& folder : o.grid.folders) {
+    if (folder.string().find_first_of("\n\r") != std::string::npos) {
+      throw option_error("dir", "\"" + folder.string() +
+                                    "\" holds a line break, which campaign.txt and runs.csv "
+                                    "cannot keep: rename the folder");
+    }
+  }
   check_count({"jobs", 0, max_threads()}, o.jobs);
   check_grid_values(o.grid);
 }
@@ -167,10 +241,10 @@ void run_campaign(const campaign_options& o, std::ostream& out, std::ostream& er
   }
   const campaign_folder folder(o.out, describe_campaign(o.grid, o.traces, o.part), o.traces);
   const std::vector<std::size_t> runs = runs_of(o.grid, o.part);
-  std::vector<std::size_t> missing;
-  for (std::size_t i : runs) {
-    if (!folder.load_run(i + 1)) missing.push_back(i);
-  }
+  settings_cache settings(o.grid);
+  const kept_runs kept = check_kept(folder, o.grid, runs, settings);
+  if (!kept.set_aside.empty() && o.warning) o.warning(set_aside_message(folder, kept.set_aside));
+  const std::vector<std::size_t>& missing = kept.missing;
   const run_loop_result loop =
       run_missing(o, folder, missing, runs.size() - missing.size(), runs.size(), interrupt, err);
   for (const std::string& w : loop.warnings) {
@@ -178,14 +252,14 @@ void run_campaign(const campaign_options& o, std::ostream& out, std::ostream& er
   }
   if (!loop.errors.empty()) throw failure(failure_kind::system, joined_lines(loop.errors));
   if (loop.interrupted) {
-    std::size_t kept = 0;
-    for (std::size_t i : runs) kept += folder.load_run(i + 1).has_value();
-    throw failure(failure_kind::interrupted, "Stopped by Ctrl-C: " + std::to_string(kept) + " of " +
+    std::size_t done = 0;
+    for (std::size_t i : runs) done += folder.read_run(i + 1).run.has_value();
+    throw failure(failure_kind::interrupted, "Stopped by Ctrl-C: " + std::to_string(done) + " of " +
                                                  std::to_string(runs.size()) +
                                                  " runs are kept in " + o.out.string() +
                                                  "; the same command carries on from there.");
   }
-  folder.write_results(kept_runs(folder, runs), o.grid.seeds.size(), out);
+  folder.write_results(all_kept(folder, o.grid, runs, settings), o.grid.seeds.size(), out);
 }
 
 }  // namespace psse

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,12 +51,13 @@ class Campaign : public ::testing::Test {
     folder_.write_small(8, 3, "g 6 3 0.7\ng 6 7 0.7\n", 2);
     second_.write_small(6, 2, "g 3 6 0.7\n", 1);
   }
-  campaign_options options(const fs::path& out) const {
+  campaign_options options(const fs::path& out) {
     campaign_options o;
     o.grid.folders = {folder_.path()};
     o.grid.seeds = parse_seeds("1-6");
     o.out = out;
     o.grid.base.max_steps = 400;
+    o.warning = [this](const std::string& w) { err_ << w << "\n"; };
     return o;
   }
   int run(const campaign_options& o) {
@@ -322,6 +324,205 @@ TEST_F(Campaign, KilledCommandResumesToTheSameFiles) {
   o.out = out;
   ASSERT_EQ(run(o), 0) << err_.str();
   EXPECT_EQ(files(out), files(work_.path() / "whole"));
+}
+
+std::vector<std::string> csv_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The fields of a kept run file's row (its third line), by column.
+std::string edited_row(const std::string& file_text, std::size_t column, const std::string& value) {
+  std::vector<std::string> lines;
+  std::stringstream in(file_text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> cells = csv_cells(lines.at(2));
+  cells.at(column) = value;
+  std::string row;
+  for (const std::string& c : cells) row += (row.empty() ? "" : ",") + c;
+  lines[2] = row;
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// A run file that is not this campaign's run is set aside and run again:
+// the resumed campaign ends with the files of one that never met it.
+TEST_F(Campaign, ForeignOrEditedRunFilesAreSetAsideAndRunAgain) {
+  campaign_options o = options(work_.path() / "whole");
+  ASSERT_EQ(run(o), 0);
+  const std::string whole = files(o.out);
+  campaign_options other = options(work_.path() / "other");
+  other.grid.seeds = parse_seeds("101-106");
+  ASSERT_EQ(run(other), 0);
+  const std::string own = read_file(o.out / "runs" / "run-0000003.csv");
+  const struct {
+    const char* what;
+    std::string text;  // put in place of run 3's file
+    const char* reason;
+  } cases[] = {
+      {"another campaign's", read_file(other.out / "runs" / "run-0000003.csv"),
+       "a run of another campaign"},
+      {"seed edited", edited_row(own, 2, "107"), "seed 107 where the grid has 3"},
+      {"q edited", edited_row(own, 4, "2"), "q 2 where the grid has 3"},
+      {"folder edited", edited_row(own, 1, "elsewhere"), "its folder is \"elsewhere\""},
+      {"run number edited", edited_row(own, 0, "4"), "it holds run 4"},
+      {"negative count", edited_row(own, 21, "-1"), "wrong_readings -1 is not from 0"},
+      {"nan bk", edited_row(own, 31, "nan"), "bk nan is not finite"},
+      {"inf width", edited_row(own, 23, "inf"), "a width inf is not a width"},
+      {"fraction edited", edited_row(own, 22, "0.25"), "wrong_fraction 0.25 is not"},
+      {"ended edited", edited_row(own, 15, "won"), "ended \"won\" is none of"},
+      {"cut short", own.substr(0, own.size() / 2), "not a run file of this version"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::write_file(o.out / "runs" / "run-0000003.csv", c.text);
+    err_.str("");
+    ASSERT_EQ(run(o), 0) << err_.str();
+    EXPECT_NE(err_.str().find("1 run file set aside, not this campaign's, and run again: run 3 (" +
+                              std::string(c.reason)),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(files(o.out), whole);
+    EXPECT_EQ(csv_lines(read_file(o.out / "runs" / "run-0000003.csv")).at(2), csv_lines(own).at(2));
+  }
+  // Each is kept for a look, none replaced by the next.
+  std::size_t rejected = 0;
+  for (const auto& e : fs::directory_iterator(o.out / "runs" / "rejected"))
+    rejected += e.is_regular_file();
+  EXPECT_EQ(rejected, std::size(cases));
+}
+
+TEST_F(Campaign, RunsWithoutTheirDescriptionAreRefused) {
+  campaign_options o = options(work_.path() / "c");
+  ASSERT_EQ(run(o), 0);
+  fs::remove(o.out / "campaign.txt");
+  o.grid.seeds = parse_seeds("101-106");
+  o.grid.base.max_steps = 100;
+  EXPECT_EQ(run(o), 2);
+  EXPECT_NE(err_.str().find(o.out.string() + " holds runs/ but no campaign.txt"), std::string::npos)
+      << err_.str();
+  EXPECT_FALSE(fs::exists(o.out / "campaign.txt"));
+  fs::remove(o.out / "runs.csv");
+  fs::create_directory(o.out / "campaign.txt");
+  EXPECT_EQ(run(o), 2);
+  EXPECT_NE(err_.str().find("campaign.txt: not a file"), std::string::npos) << err_.str();
+}
+
+// A folder's name is kept in campaign.txt and runs.csv: one they cannot
+// hold is refused before anything runs, and a comma or a quote reads back.
+TEST_F(Campaign, FolderNamesEitherReadBackOrAreRefused) {
+  const fs::path odd = work_.path() / "a, \"b\"";
+  fs::copy(folder_.path(), odd);
+  campaign_options o = options(work_.path() / "odd");
+  o.grid.folders = {odd};
+  ASSERT_EQ(run(o), 0) << err_.str();
+  const std::string first = files(o.out);
+  ASSERT_EQ(run(o), 0) << err_.str();
+  EXPECT_EQ(files(o.out), first);
+  EXPECT_EQ(err_.str().find("set aside"), std::string::npos) << err_.str();
+
+  const fs::path broken = work_.path() / "line\nbreak";
+  fs::copy(folder_.path(), broken);
+  o.grid.folders = {broken};
+  o.out = work_.path() / "broken";
+  EXPECT_EQ(run(o), 2);
+  EXPECT_NE(err_.str().find("holds a line break"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(o.out));
+}
+
+// Asked again, a finished campaign prints its table and rewrites nothing.
+TEST_F(Campaign, FinishedCampaignAskedAgainWritesNothing) {
+  campaign_options o = options(work_.path() / "c");
+  ASSERT_EQ(run(o), 0);
+  const std::string table = table_;
+  const auto inode = [&](const char* name) {
+    struct stat st {};
+    ::stat((o.out / name).c_str(), &st);
+    return st.st_ino;
+  };
+  const auto before = inode("summary.csv");
+  ASSERT_EQ(run(o), 0);
+  EXPECT_EQ(inode("summary.csv"), before);
+  EXPECT_EQ(table_, table);
+}
+
+struct shard_edit {
+  const char* what;
+  std::function<std::string(const std::string& runs_csv)> edit;
+  const char* message;  // after the shard's runs.csv path
+};
+
+std::string joined_csv(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// A shard's runs.csv that does not add up to its part of the grid stops the
+// merge, naming the file, the line and the run.
+TEST_F(Campaign, MergeRefusesRowsThatDoNotAddUp) {
+  campaign_options o = options(work_.path() / "a");
+  o.part = {1, 2};
+  ASSERT_EQ(run(o), 0);
+  const fs::path a = o.out;
+  o.out = work_.path() / "b";
+  o.part = {2, 2};
+  ASSERT_EQ(run(o), 0);
+  const fs::path b = o.out;
+  const std::string kept = read_file(a / "runs.csv");  // runs 1, 3, 5
+  const auto line = [](const std::string& csv, std::size_t i) { return csv_lines(csv).at(i); };
+  const auto with_cell = [](const std::string& row, std::size_t column, const std::string& v) {
+    std::vector<std::string> cells = csv_cells(row);
+    cells.at(column) = v;
+    std::string text;
+    for (const std::string& c : cells) text += (text.empty() ? "" : ",") + c;
+    return text;
+  };
+  const shard_edit edits[] = {
+      {"run 5 twice, run 3 not at all",
+       [&](const std::string& csv) {
+         std::vector<std::string> l = csv_lines(csv);
+         l[2] = l[3];
+         return joined_csv(l);
+       },
+       ":4: run 5 is there twice (line 3 too)"},
+      {"a run missing",
+       [&](const std::string& csv) {
+         std::vector<std::string> l = csv_lines(csv);
+         l.pop_back();
+         return joined_csv(l);
+       },
+       ": run 5 is missing"},
+      {"a seed edited",
+       [&](const std::string& csv) {
+         std::vector<std::string> l = csv_lines(csv);
+         l[2] = with_cell(l[2], 2, "9");
+         return joined_csv(l);
+       },
+       ":3: run 3: seed 9 where the grid has 3"},
+      {"a nan count",
+       [&](const std::string& csv) {
+         std::vector<std::string> l = csv_lines(csv);
+         l[1] = with_cell(l[1], 11, "nan");
+         return joined_csv(l);
+       },
+       ":2: not a run's row"},
+      {"a run of the other shard",
+       [&](const std::string& csv) { return csv + line(read_file(b / "runs.csv"), 1) + "\n"; },
+       ":5: run 2 is not of its shard"},
+  };
+  for (const shard_edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    test_support::write_file(a / "runs.csv", e.edit(kept));
+    std::ostringstream table, err;
+    EXPECT_EQ(status_of([&] { merge_campaigns({a, b}, work_.path() / "merged", table); }, err), 2);
+    EXPECT_NE(err.str().find((a / "runs.csv").string() + e.message), std::string::npos)
+        << err.str();
+    EXPECT_FALSE(fs::exists(work_.path() / "merged" / "runs.csv"));
+  }
 }
 
 TEST(CampaignRow, ReadsBackAsWritten) {

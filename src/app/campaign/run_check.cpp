@@ -1,0 +1,131 @@
+#include "app/campaign/run_check.h"
+
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "config/number_text.h"
+#include "observer/setting_rules.h"
+
+namespace psse {
+
+namespace {
+
+std::string text_of(double v) { return round_trip(v); }
+std::string text_of(long long v) { return std::to_string(v); }
+
+template <class Number>
+std::string outside(const char* name, Number value, Number low, Number high) {
+  if (value >= low && value <= high) return "";
+  return std::string(name) + " " + text_of(value) + " is not from " + text_of(low) + " to " +
+         text_of(high);
+}
+
+std::string step_outside(const char* name, const std::optional<int>& k, int steps) {
+  return k ? outside<long long>(name, *k, 1, steps) : "";
+}
+
+std::string not_finite(const char* name, double value) {
+  return std::isfinite(value) ? "" : std::string(name) + " " + round_trip(value) + " is not finite";
+}
+
+// The first problem of a list, or "".
+template <class... Problems>
+std::string first_of(const Problems&... problems) {
+  std::string first;
+  ((first.empty() ? void(first = problems) : void()), ...);
+  return first;
+}
+
+double setting_of(const run_row& r, std::string_view name) {
+  if (name == "m") return r.m;
+  if (name == "q") return r.q;
+  if (name == "budget_startup") return r.budget_startup;
+  if (name == "budget_tracking") return r.budget_tracking;
+  if (name == "p2") return r.p2;
+  if (name == "p3") return r.p3;
+  return r.p4;
+}
+
+std::string settings_outside(const run_row& r) {
+  for (const setting_rule& rule : setting_rules) {
+    const std::string p = setting_value_problem(rule, setting_of(r, rule.name));
+    if (!p.empty()) return std::string(rule.name) + " " + p;
+  }
+  return outside("p_inlier", r.p_inlier, 0.0, 1.0);
+}
+
+std::string widths_problem(const run_row& r) {
+  for (int i = 0; i < 4; ++i) {
+    for (const std::optional<double>& w : {r.mean_width[i], r.max_width[i]}) {
+      if (w && !(*w >= 0 && std::isfinite(*w)))
+        return "a width " + round_trip(*w) + " is not a width";
+    }
+  }
+  return "";
+}
+
+std::string counts_problem(const run_row& r) {
+  return first_of(
+      outside<long long>("steps", r.steps, 1, max_steps_rule.max + max_window + 1),
+      outside<long long>("startup_steps", r.startup_steps, 1, r.steps),
+      outside<long long>("waypoints", r.waypoints, 0, 1LL << 31),
+      outside<long long>("waypoints_reached", r.waypoints_reached, 0, r.waypoints),
+      step_outside("first_empty_k", r.first_empty_k, r.steps),
+      step_outside("first_miss_k", r.first_miss_k, r.steps),
+      step_outside("first_overflow_k", r.first_overflow_k, r.steps),
+      outside<long long>("estimating_steps", r.estimating_steps, 0, r.steps),
+      outside<long long>("steps_holding_truth", r.steps_holding_truth, 0, r.estimating_steps),
+      outside<long long>("wrong_readings", r.wrong_readings, 0, r.steps),
+      outside<long long>("boxes", r.boxes, 0, 1LL << 62),
+      outside<long long>("open_basin", r.open_basin, 0, 1));
+}
+
+}  // namespace
+
+std::string invalid_fields(const run_row& r) {
+  if (r.ended != "finished" && r.ended != "empty" && r.ended != "step limit") {
+    return "ended \"" + r.ended + "\" is none of finished, empty, step limit";
+  }
+  const double fraction = r.steps > 0 ? static_cast<double>(r.wrong_readings) / r.steps : 0.0;
+  return first_of(settings_outside(r), counts_problem(r),
+                  r.wrong_fraction == fraction ? ""
+                                               : "wrong_fraction " + round_trip(r.wrong_fraction) +
+                                                     " is not wrong_readings / steps",
+                  widths_problem(r), not_finite("bk", r.bk), outside("bk", r.bk, 0.0, 1.0),
+                  not_finite("alpha_bk", r.alpha_bk), outside("alpha_bk", r.alpha_bk, 0.0, 1.0));
+}
+
+std::string run_problem(const run_row& r, const campaign_grid& grid, const grid_point& point,
+                        const run_row* settings) {
+  const std::string folder = grid.folders[point.folder].string();
+  if (r.run != point.index + 1) return "it holds run " + std::to_string(r.run);
+  if (r.folder != folder)
+    return "its folder is \"" + r.folder + "\", the grid's \"" + folder + "\"";
+  if (r.seed != point.seed) {
+    return "seed " + std::to_string(r.seed) + " where the grid has " + std::to_string(point.seed);
+  }
+  if (round_trip(r.p_inlier) != round_trip(point.p_inlier)) {
+    return "p_inlier " + round_trip(r.p_inlier) + " where the grid has " +
+           round_trip(point.p_inlier);
+  }
+  for (const setting_rule& rule : setting_rules) {
+    std::optional<double> expected;
+    if (settings != nullptr) expected = setting_of(*settings, rule.name);
+    for (const setting_override& o : point.overrides) {
+      if (o.name == rule.name) expected = o.value;
+    }
+    const double held = setting_of(r, rule.name);
+    if (expected && round_trip(held) != round_trip(*expected)) {
+      return std::string(rule.name) + " " + round_trip(held) + " where the grid has " +
+             round_trip(*expected);
+    }
+  }
+  if (settings != nullptr && r.waypoints != settings->waypoints) {
+    return std::to_string(r.waypoints) + " waypoints where the controller has " +
+           std::to_string(settings->waypoints);
+  }
+  return invalid_fields(r);
+}
+
+}  // namespace psse
