@@ -1,5 +1,6 @@
 #include "app/campaign/run_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -120,6 +121,12 @@ std::string run_problem(const run_row& r, const campaign_grid& grid, const grid_
       return std::string(rule.name) + " " + round_trip(held) + " where the grid has " +
              round_trip(*expected);
     }
+  }
+  // The start-up's m + 1 steps are never cut short; tracking stops at the limit.
+  const long long longest = std::max<long long>(grid.base.max_steps, r.m + 1LL);
+  if (r.steps > longest) {
+    return "steps " + std::to_string(r.steps) + " beyond the step limit " +
+           std::to_string(grid.base.max_steps);
   }
   if (settings != nullptr && r.waypoints != settings->waypoints) {
     return std::to_string(r.waypoints) + " waypoints where the controller has " +

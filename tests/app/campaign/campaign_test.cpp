@@ -369,6 +369,7 @@ TEST_F(Campaign, ForeignOrEditedRunFilesAreSetAsideAndRunAgain) {
       {"q edited", edited_row(own, 4, "2"), "q 2 where the grid has 3"},
       {"folder edited", edited_row(own, 1, "elsewhere"), "its folder is \"elsewhere\""},
       {"run number edited", edited_row(own, 0, "4"), "it holds run 4"},
+      {"longer than the limit", edited_row(own, 11, "401"), "steps 401 beyond the step limit 400"},
       {"negative count", edited_row(own, 21, "-1"), "wrong_readings -1 is not from 0"},
       {"nan bk", edited_row(own, 31, "nan"), "bk nan is not finite"},
       {"inf width", edited_row(own, 23, "inf"), "a width inf is not a width"},
