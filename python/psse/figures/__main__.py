@@ -62,9 +62,9 @@ def main(argv=None):
     arguments = parser().parse_args(argv)
     try:
         if arguments.command == "run":
-            from psse.figures.trace_plots import read_trace
-            read_trace(arguments.trace)  # a bad trace is reported before the configuration is read
-            paths = run_figures(arguments.trace, read_configuration(arguments.dir), arguments.out,
+            from psse.figures.trace_file import read_trace
+            trace = read_trace(arguments.trace)  # a bad trace is said before the configuration
+            paths = run_figures(trace, read_configuration(arguments.dir), arguments.out,
                                 arguments.format, arguments.every)
         else:
             paths = campaign_figures(arguments.campaign, arguments.out, arguments.format)
