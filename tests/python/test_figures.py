@@ -578,3 +578,20 @@ def test_a_folder_that_is_not_one_campaigns_exits_2_naming_the_file(
     named = folder / name if name else folder
     assert f"{named}{f':{line}' if line else ''}: {message}" in capsys.readouterr().err
     assert not out.exists()
+
+
+@needs_binary
+@pytest.mark.parametrize("description", ["missing", "a folder"])
+def test_psse_figures_of_a_folder_that_is_no_campaigns_says_so(description, tmp_path):
+    folder = tmp_path / "results"
+    folder.mkdir()
+    write(folder / "runs.csv", "run\n1\n")
+    if description == "a folder":
+        (folder / "campaign.txt").mkdir()
+        expected = f"{folder / 'campaign.txt'}: is a folder, expected a campaign's description"
+    else:
+        expected = f"{folder}: holds no campaign.txt: not a campaign folder"
+    done = subprocess.run([str(BINARY), "figures", str(folder), "--out", str(tmp_path / "figs")],
+                          capture_output=True, text=True)
+    assert (done.returncode, expected in done.stderr) == (2, True), done.stderr
+    assert not (tmp_path / "figs").exists()
