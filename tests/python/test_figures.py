@@ -3,8 +3,11 @@
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import tempfile
+import time
 from pathlib import Path
 
 import numpy as np
@@ -12,12 +15,13 @@ import pandas as pd
 import pytest
 from matplotlib.collections import Collection, PathCollection
 from matplotlib.colors import to_rgba
+from matplotlib.figure import Figure
 from matplotlib.lines import Line2D
 from matplotlib.patches import Patch, Rectangle
 
 import psse
-from psse.figures import campaign_plots, save_figures, trace_plots
-from psse.figures.__main__ import main
+from psse.figures import campaign_plots, save_figures, saving, trace_plots
+from psse.figures.__main__ import STOPPING_SIGNALS, Stopped, catch_stopping_signals, main
 from psse.figures.campaign_plots import binned, error_lengths, mean_interval
 from psse.figures.trace_plots import MISS_COLOUR
 
@@ -595,3 +599,102 @@ def test_psse_figures_of_a_folder_that_is_no_campaigns_says_so(description, tmp_
                           capture_output=True, text=True)
     assert (done.returncode, expected in done.stderr) == (2, True), done.stderr
     assert not (tmp_path / "figs").exists()
+
+
+# --- no temporary outlives a stop ----------------------------------------------------------
+
+def small_figure():
+    figure = Figure()
+    figure.subplots().plot([0, 1], [0, 1])
+    return figure
+
+
+@pytest.mark.parametrize("when", ["while a figure is written", "as its temporary is made"])
+def test_a_save_stopped_leaves_no_temporary(when, tmp_path, monkeypatch):
+    if when == "while a figure is written":
+        def savefig(figure, out, **options):
+            out.write(b"half a figure")
+            raise Stopped(signal.SIGTERM)
+        monkeypatch.setattr(Figure, "savefig", savefig)
+    else:
+        make = tempfile.mkstemp
+
+        def mkstemp(**options):
+            handle, _ = make(**options)  # made, but the saver never learns its name
+            os.close(handle)
+            raise Stopped(signal.SIGTERM)
+        monkeypatch.setattr(saving.tempfile, "mkstemp", mkstemp)
+    with pytest.raises(Stopped):
+        save_figures([("map", small_figure())], tmp_path, ("png", "svg"))
+    assert os.listdir(tmp_path) == []
+
+
+def test_a_save_removes_the_temporaries_of_a_killed_one(tmp_path):
+    ended = subprocess.run([sys.executable, "-c", "import os; print(os.getpid())"],
+                           capture_output=True, text=True, check=True)
+    stale = [f".map.png.figure-{int(ended.stdout)}-k3j_x9ab.tmp",
+             ".state.svg.ab3k9_x1.tmp", ".map_run2.pdf.zz99zz99.tmp"]  # named before the pid
+    kept = [f".map.png.figure-{os.getppid()}-abc123.tmp",  # its process still runs
+            ".notes.tmp", ".info.txt.psse-tmp", "map.svg.tmp", ".map.png.x.tmp"]
+    for name in stale + kept:
+        write(tmp_path / name, "")
+    save_figures([("map", small_figure())], tmp_path)
+    assert sorted(os.listdir(tmp_path)) == sorted([*kept, "map.png"])
+
+
+@pytest.fixture
+def fresh_signals():
+    """The stopping signals at their defaults, as in a new process, and as they were after."""
+    before = {s: signal.getsignal(s) for s in STOPPING_SIGNALS}
+    for s in STOPPING_SIGNALS:
+        signal.signal(s, signal.SIG_DFL)
+    yield
+    for s, handler in before.items():
+        signal.signal(s, handler)
+
+
+@pytest.mark.parametrize("signum", STOPPING_SIGNALS)
+def test_a_stopping_signal_is_raised_as_stopped_once(signum, fresh_signals):
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)  # as under nohup: left ignored
+    catch_stopping_signals()
+    assert signal.getsignal(signal.SIGHUP) is signal.SIG_IGN
+    if signum == signal.SIGHUP:
+        signal.signal(signal.SIGHUP, signal.SIG_DFL)
+        catch_stopping_signals()
+    with pytest.raises(Stopped) as stopped:
+        signal.raise_signal(signum)
+    assert stopped.value.signum == signum
+    # A second signal ends the process as it would have without the handler.
+    assert all(signal.getsignal(s) is signal.SIG_DFL for s in STOPPING_SIGNALS)
+
+
+def default_stopping_signals():
+    for s in STOPPING_SIGNALS:
+        signal.signal(s, signal.SIG_DFL)
+
+
+@pytest.mark.parametrize("signum", STOPPING_SIGNALS)
+def test_a_figures_process_stopped_by_a_signal_leaves_no_temporary(signum, two_runs_trace,
+                                                                   tmp_path):
+    out = tmp_path / "figs"
+    process = subprocess.Popen(
+        [sys.executable, "-m", "psse.figures", "run", str(two_runs_trace), "--dir", str(BASIN),
+         "--out", str(out), "--format", "png,svg,pdf"],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+        preexec_fn=default_stopping_signals)  # whatever this process ignores
+    try:
+        deadline = time.monotonic() + 120
+        # 30 files to write: once one is being written, the signal lands mid-save.
+        while not (out.is_dir() and any(saving.TEMPORARY.fullmatch(n) for n in os.listdir(out))):
+            assert process.poll() is None, process.stderr.read()
+            assert time.monotonic() < deadline, "no temporary seen"
+            time.sleep(0.002)
+        process.send_signal(signum)
+        _, err = process.communicate(timeout=120)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    assert process.returncode == -signum, err
+    assert "Traceback" not in err
+    assert [n for n in os.listdir(out) if n.endswith(".tmp")] == []
