@@ -246,6 +246,11 @@ def write(path, text):
     return path
 
 
+def write_bytes(path, data):
+    path.write_bytes(data)
+    return path
+
+
 @pytest.fixture
 def configured():
     """The command reads the map through the module: the bundled folder's, as written above."""
@@ -698,3 +703,57 @@ def test_a_figures_process_stopped_by_a_signal_leaves_no_temporary(signum, two_r
     assert process.returncode == -signum, err
     assert "Traceback" not in err
     assert [n for n in os.listdir(out) if n.endswith(".tmp")] == []
+
+
+# --- no traceback, whatever the input --------------------------------------------------------
+
+def trace_without_x(path):
+    header, rows = trace_fields(path)
+    at = header.index("x")
+    return csv_text(header[:at] + header[at + 1:], [f[:at] + f[at + 1:] for f in rows])
+
+
+def trace_with_huge_k(path):
+    header, rows = trace_fields(path)
+    rows[0][header.index("k")] = "9" * 400
+    return csv_text(header, rows)
+
+
+HOSTILE = {
+    "empty file": ("run", lambda folder, trace: write(folder / "in.csv", "")),
+    "a lone line end": ("run", lambda folder, trace: write(folder / "in.csv", "\n")),
+    "binary bytes": ("run", lambda folder, trace: write_bytes(folder / "in.csv",
+                                                             bytes(range(256)) * 8)),
+    "header only": ("run", lambda folder, trace: write(
+        folder / "in.csv", trace.read_text().splitlines()[0] + "\n")),
+    "a folder as trace": ("run", lambda folder, trace: folder),
+    "huge number": ("run", lambda folder, trace: write(folder / "in.csv",
+                                                       trace_with_huge_k(trace))),
+    "missing column": ("run", lambda folder, trace: write(folder / "in.csv",
+                                                          trace_without_x(trace))),
+    "a file as campaign": ("campaign", lambda folder, trace: trace),
+    "binary campaign.txt": ("campaign", lambda folder, trace: write_bytes(
+        folder / "campaign.txt", bytes(range(256))).parent),
+}
+
+
+@pytest.mark.parametrize("case", HOSTILE)
+def test_a_hostile_input_is_one_line_and_exit_2(case, bundled_trace, tmp_path):
+    command, make = HOSTILE[case]
+    named = make(tmp_path, bundled_trace)
+    arguments = ["--dir", str(BASIN)] if command == "run" else []
+    done = subprocess.run([sys.executable, "-m", "psse.figures", command, str(named), *arguments,
+                           "--out", str(tmp_path / "figs")], capture_output=True, text=True)
+    assert done.returncode == 2, done.stderr
+    assert "Traceback" not in done.stderr
+    assert done.stderr.startswith(f"psse.figures: {named}") and done.stderr.count("\n") == 1
+    assert not (tmp_path / "figs").exists()
+
+
+def test_an_unexpected_failure_is_one_line_and_exit_1(bundled_trace, tmp_path, monkeypatch,
+                                                      capsys):
+    def fails(*arguments):
+        raise RuntimeError("no figure\ntoday")
+    monkeypatch.setattr("psse.figures.__main__.run_figures", fails)
+    assert main(["run", str(bundled_trace), "--dir", str(BASIN), "--out", str(tmp_path)]) == 1
+    assert capsys.readouterr().err == "psse.figures: unexpected failure: RuntimeError: no figure today\n"

@@ -1,7 +1,7 @@
 """Command line: python3 -m psse.figures run TRACE --dir DIR --out FIGS, or campaign CAMPAIGN --out FIGS.
 
 Exit status: 0 done, 2 a bad input (the message names the file, and the line where there is
-one), 1 any other failure. Stopped by SIGINT, SIGTERM or SIGHUP, the process first removes the
+one), 1 any other failure, said in one line. Stopped by SIGINT, SIGTERM or SIGHUP, the process first removes the
 temporaries it was writing, then ends by that signal.
 """
 
@@ -93,6 +93,15 @@ def catch_stopping_signals():
 
 def main(argv=None):
     arguments = parser().parse_args(argv)
+    try:
+        return make(arguments)
+    except Exception as e:  # a fault of this module or its libraries: one line, not a traceback
+        said = " ".join(str(e).split())
+        print(f"psse.figures: unexpected failure: {type(e).__name__}: {said}", file=sys.stderr)
+        return FAILURE
+
+
+def make(arguments):
     try:
         if arguments.command == "run":
             trace = read_trace(arguments.trace)  # a bad trace is said before the configuration
