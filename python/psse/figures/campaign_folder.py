@@ -299,8 +299,14 @@ def check_survival(table, summary):
     faults.raise_first()
 
     lengths = summary.last_step.to_numpy(dtype=np.int64) + 1
-    expected = summary.loc[np.repeat(np.arange(len(summary)), lengths), GROUP]
-    expected_k = np.arange(lengths.sum()) - np.repeat(np.cumsum(lengths) - lengths, lengths)
+    rows_due = int(lengths.sum())
+    # The expected rows as far as the file goes and one more: a last_step no run reached (a
+    # billion) must not make a billion rows to compare.
+    ends_due = np.minimum(np.cumsum(lengths), len(frame) + 1)
+    shown_lengths = np.diff(np.r_[0, ends_due])
+    expected = summary.loc[np.repeat(np.arange(len(summary)), shown_lengths), GROUP]
+    expected_k = (np.arange(len(expected))
+                  - np.repeat(np.r_[0, ends_due[:-1]], shown_lengths))
     summary_csv = "summary.csv"
     _check_groups(faults, table, expected, f"as {summary_csv}'s groups give, each for its "
                                            "steps 0 to last_step")
@@ -309,9 +315,9 @@ def check_survival(table, summary):
     faults.add(np.r_[k[:shown] != expected_k[:shown], np.zeros(len(k) - shown, dtype=bool)],
                lambda i: f"k = {table.field(i, 'k')}, expected k = {expected_k[i]} (each group "
                          f"of {summary_csv} has a row per step from 0 to its last_step)")
-    faults.add(np.arange(len(frame)) == len(expected),
+    faults.add(np.arange(len(frame)) == rows_due,
                lambda i: f"a row past the last group's last step, expected the "
-                         f"{len(expected)} rows {summary_csv}'s groups give")
+                         f"{rows_due} rows {summary_csv}'s groups give")
     starts = np.cumsum(lengths) - lengths
     ends = starts + lengths - 1
     for row_at, column, want, what in (
@@ -328,6 +334,6 @@ def check_survival(table, summary):
         faults.add(wrong, lambda i, column=column, values=values, what=what:
                    f"{column} is {table.field(i, column)}, expected {values[i]:.15g}, {what}")
     faults.raise_first()
-    if len(frame) < len(expected):
-        raise FigureInputError(f"{table.path}: ends after {len(frame)} of the {len(expected)} "
+    if len(frame) < rows_due:
+        raise FigureInputError(f"{table.path}: ends after {len(frame)} of the {rows_due} "
                                f"rows that {summary_csv}'s groups give (a row per step of each)")
