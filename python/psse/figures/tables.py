@@ -56,11 +56,11 @@ def _line_at(data, offset):
 def check_text(path, data, what, ascii_only=False):
     """Refuse bytes no psse file holds: NUL, carriage returns, and text that is not UTF-8
     (ASCII where psse writes nothing else)."""
-    for byte, name in ((b"\0", "a NUL byte"), (b"\r", "a carriage return")):
+    for byte, fault in ((b"\0", f"holds a NUL byte: not text, expected {what}"),
+                        (b"\r", f"holds a carriage return, expected {what} with \\n line ends")):
         at = data.find(byte)
         if at >= 0:
-            raise FigureInputError(f"{path}:{_line_at(data, at)}: holds {name}, expected {what}, "
-                                   "text with \\n line ends")
+            raise FigureInputError(f"{path}:{_line_at(data, at)}: {fault}")
     if ascii_only and data.isascii():
         return
     try:

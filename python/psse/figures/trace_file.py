@@ -3,7 +3,7 @@ to be as psse writes it: rows out of order or half written would draw a plausibl
 
 import numpy as np
 
-from psse.figures.tables import (Faults, Table, check_real, check_whole, check_words)
+from psse.figures.tables import Faults, Table, check_real, check_whole, check_words
 
 DT = 0.01  # the run's step, s: t is DT added once per step, from 0 at each run's start
 T_TOLERANCE = 1e-6  # s, far below a step: room for a trace whose numbers were rewritten
