@@ -1,6 +1,7 @@
 #include "app/figures_command.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 
 #include "app/figures/figure_maker.h"
@@ -41,7 +42,15 @@ int figures_command::run(std::ostream& out, std::ostream& err) {
   request.input = input_;
   request.out = out_;
   request.formats = split_formats(formats_);
-  if (!is_campaign_folder(request.input)) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(request.input, ec)) {
+    // A folder is drawn as a campaign: only a file can be a trace.
+    if (!std::filesystem::exists(request.input / campaign_description, ec)) {
+      err << input_ << ": holds no " << campaign_description
+          << ": not a campaign folder (give a campaign's folder, or a trace with --dir)\n";
+      return 2;
+    }
+  } else {
     if (dir_.empty()) {
       err << "--dir: needed with a trace: the folder of its configuration, for the map\n";
       return 2;

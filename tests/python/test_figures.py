@@ -3,8 +3,11 @@
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import tempfile
+import time
 from pathlib import Path
 
 import numpy as np
@@ -12,12 +15,13 @@ import pandas as pd
 import pytest
 from matplotlib.collections import Collection, PathCollection
 from matplotlib.colors import to_rgba
+from matplotlib.figure import Figure
 from matplotlib.lines import Line2D
 from matplotlib.patches import Patch, Rectangle
 
 import psse
-from psse.figures import campaign_plots, save_figures, trace_plots
-from psse.figures.__main__ import main
+from psse.figures import campaign_plots, save_figures, saving, trace_plots
+from psse.figures.__main__ import STOPPING_SIGNALS, Stopped, catch_stopping_signals, main
 from psse.figures.campaign_plots import binned, error_lengths, mean_interval
 from psse.figures.trace_plots import MISS_COLOUR
 
@@ -81,11 +85,25 @@ def emptied_trace(work):
 
 
 @pytest.fixture(scope="session")
-def campaign(work):
-    out = work / "campaign"
-    psse_command("campaign", "--dir", BASIN, "--seeds", "1-4", "--set", f"q={EMPTYING_Q},35",
+def two_runs_trace(work):
+    return run_trace(BASIN, work, "two_starts", "--starts", "2")
+
+
+def run_campaign(out, seeds):
+    psse_command("campaign", "--dir", BASIN, "--seeds", seeds, "--set", f"q={EMPTYING_Q},35",
                  "--max-steps", "100", "--jobs", "4", "--out", out)
     return out
+
+
+@pytest.fixture(scope="session")
+def campaign(work):
+    return run_campaign(work / "campaign", "1-4")
+
+
+@pytest.fixture(scope="session")
+def other_campaign(work):
+    """The same folder and settings as campaign's, with three seeds instead of four."""
+    return run_campaign(work / "other_campaign", "1-3")
 
 
 # --- what every figure must show ---------------------------------------------------------
@@ -185,9 +203,8 @@ def test_heading_band_is_moved_by_whole_turns_to_the_truth(bundled_trace, tmp_pa
     assert heading_limits(tmp_path / "turned.csv") == pytest.approx(heading_limits(bundled_trace))
 
 
-def test_each_run_of_a_trace_has_its_figures(work, tmp_path):
-    trace = run_trace(BASIN, work, "two_starts", "--starts", "2")
-    names = [name for name, _ in trace_plots(trace, BUNDLED)]
+def test_each_run_of_a_trace_has_its_figures(two_runs_trace):
+    names = [name for name, _ in trace_plots(two_runs_trace, BUNDLED)]
     assert names == [f"{n}_run{r}" for r in (1, 2) for n in RUN_FIGURES]
 
 
@@ -226,6 +243,11 @@ def test_interval_helpers():
 
 def write(path, text):
     path.write_text(text)
+    return path
+
+
+def write_bytes(path, data):
+    path.write_bytes(data)
     return path
 
 
@@ -327,3 +349,411 @@ def test_unknown_format_is_a_usage_error(bundled_trace, tmp_path):
         main(["run", str(bundled_trace), "--dir", str(BASIN), "--out", str(tmp_path),
               "--format", "png,gif"])
     assert stop.value.code == 2
+
+
+# --- a trace must be as psse writes it ---------------------------------------------------
+
+def trace_fields(path):
+    header, *rows = Path(path).read_text().splitlines()
+    return header.split(","), [row.split(",") for row in rows]
+
+
+def csv_text(header, rows, end="\n"):
+    return "".join(",".join(fields) + end for fields in [header, *rows])
+
+
+def field_case(column, row, text, message):
+    """The trace with one field replaced: refused at that row's line."""
+    def edit(header, rows):
+        rows = [list(fields) for fields in rows]
+        rows[row][header.index(column)] = text
+        return csv_text(header, rows), row + 2, message
+    return edit
+
+
+def swapped(header, first, second):
+    header = list(header)
+    i, j = header.index(first), header.index(second)
+    header[i], header[j] = header[j], header[i]
+    return header
+
+
+def empty_in_mid_run(header, rows):
+    rows = [list(fields) for fields in rows]
+    row = rows[60]
+    row[header.index("status")] = "empty"
+    for column in header[header.index("pav_x_lo"):header.index("contains") + 1]:
+        row[header.index(column)] = ""
+    return (csv_text(header, rows), 62, "an empty estimate in the tracking phase of run 1 that "
+            "is not its last row, expected the run to end there")
+
+
+def run_two_starts_at(rows):
+    return next(i for i, fields in enumerate(rows) if fields[0] == "2")
+
+
+HUGE = "1" + "0" * 23
+# The bundled trace: one run of 150 steps, k = 1 … 150 on lines 2 … 151; m = 50, so rows 0 to 48
+# are `filling`, the rest `ok`, and rows 51 on are the tracking phase.
+BAD_TRACES = [
+    pytest.param("bundled_trace", lambda h, r: (csv_text(h, r[::-1]), 2,
+                                                f"run 1 starts at k = {len(r)}, expected k = 1"),
+                 id="rows reversed"),
+    pytest.param("bundled_trace", lambda h, r: (csv_text(h, r[:10] + [r[11], r[10]] + r[12:]), 12,
+                                                "k = 12 follows k = 10 in run 1, expected k = 11"),
+                 id="rows shuffled"),
+    pytest.param("bundled_trace", lambda h, r: (csv_text(h, r[:5] + r[4:]), 7,
+                                                "k = 5 follows k = 5 in run 1, expected k = 6"),
+                 id="row repeated"),
+    pytest.param("bundled_trace", lambda h, r: (csv_text(h, r[:5] + r[6:]), 7,
+                                                "k = 7 follows k = 5 in run 1, expected k = 6"),
+                 id="row lost"),
+    pytest.param("bundled_trace",
+                 lambda h, r: field_case("t", 19, r[20][2], f"t = {r[20][2]} at k = 20, expected "
+                                         "0.2 (k steps of 0.01 s)")(h, r),
+                 id="clock a step ahead"),
+    pytest.param("two_runs_trace",
+                 lambda h, r: (csv_text(h, [["3", *f[1:]] if f[0] == "2" else f for f in r]),
+                               run_two_starts_at(r) + 2, "run 3 follows run 1, expected run 1 or 2"),
+                 id="run skipped"),
+    pytest.param("two_runs_trace",
+                 lambda h, r: (csv_text(h, r[run_two_starts_at(r):] + r[:run_two_starts_at(r)]), 2,
+                               "the first row is of run 2, expected run 1"),
+                 id="runs swapped"),
+    pytest.param("two_runs_trace",
+                 lambda h, r: (csv_text(h, r[:run_two_starts_at(r)] + r[run_two_starts_at(r) + 1:]),
+                               run_two_starts_at(r) + 2, "run 2 starts at k = 2, expected k = 1"),
+                 id="run's first row lost"),
+    pytest.param("bundled_trace", lambda h, r: (csv_text(swapped(h, "x", "y"), r), 1,
+                                                "column 5 of the header is 'y', expected 'x'"),
+                 id="header columns swapped"),
+    pytest.param("bundled_trace",
+                 lambda h, r: (csv_text(h[:-1], [f[:-1] for f in r]), 1,
+                               "the header ends after 35 columns, expected 36 (waypoint missing)"),
+                 id="last column missing"),
+    pytest.param("bundled_trace",
+                 lambda h, r: (csv_text([*h, "note"], [[*f, "1"] for f in r]), 1,
+                               "the header has 37 columns, expected 36 ending with 'waypoint'"),
+                 id="undocumented column"),
+    pytest.param("bundled_trace", lambda h, r: (csv_text(h, r[:9] + [r[9][:20]] + r[10:]), 11,
+                                                "20 fields, expected 36 as in the header"),
+                 id="short row"),
+    pytest.param("bundled_trace", lambda h, r: (csv_text(h, r[:9] + [[*r[9], "0"]] + r[10:]), 11,
+                                                "37 fields, expected 36 as in the header"),
+                 id="long row"),
+    pytest.param("bundled_trace", lambda h, r: (csv_text(h, r[:9] + [[""]] + r[9:]), 11,
+                                                "an empty line, expected 36 as in the header"),
+                 id="empty line"),
+    pytest.param("bundled_trace", lambda h, r: (csv_text(h, r, end="\r\n"), 1,
+                                                "holds a carriage return"),
+                 id="CR LF line ends"),
+    pytest.param("bundled_trace", field_case("run", 0, HUGE, f"the first row is of run {HUGE}, "
+                                             "expected run 1"), id="huge run"),
+    pytest.param("bundled_trace", field_case("k", 3, HUGE, f"k = {HUGE} follows k = 3 in run 1, "
+                                             "expected k = 4"), id="huge k"),
+    pytest.param("bundled_trace", field_case("k", 3, "4.5", "column k holds '4.5', expected a "
+                                             "whole number"), id="fractional k"),
+    pytest.param("bundled_trace", field_case("flag", 2, "2", "column flag holds '2', expected 0 "
+                                             "or 1"), id="flag 2"),
+    *[pytest.param("bundled_trace", field_case(column, row, text, f"column {column} holds "
+                                               f"{text!r}, expected {expected}"),
+                   id=f"{column} {text}")
+      for column, row, text, expected in [
+          ("x", 2, "inf", "a finite number"), ("t", 2, "-inf", "a finite number"),
+          ("alpha", 2, "1e999", "a finite number"), ("bk", 60, "inf", "a finite number"),
+          ("pav_x_lo", 60, "inf", "a finite number"), ("est_v_hi", 2, "-inf", "a finite number"),
+          ("d", 2, "-inf", "a finite number or inf"), ("u1", 70, "nan", "a number"),
+          ("d", 2, "nan", "a number"), ("y", 2, "two", "a number"),
+          ("phase", 2, "start", "startup or tracking"),
+          ("pav_x_lo", 2, "1", "a blank field on this row"),
+          ("contains", 2, "1", "a blank field on this row")]],
+    *[pytest.param("bundled_trace", field_case(column, row, "", f"column {column} is blank, "
+                                               "expected a value"), id=f"{column} blank")
+      for column, row in [("x", 2), ("pav_x_lo", 60), ("est_x_lo", 2), ("contains", 60)]],
+    pytest.param("bundled_trace", field_case("phase", 2, '"startup"', "holds a quote"),
+                 id="quoted word"),
+    pytest.param("bundled_trace", field_case("phase", 60, "startup", "a startup row after the "
+                                             "tracking phase of run 1, expected tracking "
+                                             "(start-up comes first)"),
+                 id="start-up after tracking"),
+    pytest.param("bundled_trace", empty_in_mid_run, id="empty before the run's end"),
+]
+
+
+@pytest.mark.parametrize("trace, edit", BAD_TRACES)
+def test_a_trace_not_as_psse_writes_it_exits_2_at_its_line(trace, edit, request, tmp_path,
+                                                           capsys):
+    text, line, message = edit(*trace_fields(request.getfixturevalue(trace)))
+    bad = write(tmp_path / "bad.csv", text)
+    out = tmp_path / "figs"
+    assert main(["run", str(bad), "--dir", str(BASIN), "--out", str(out)]) == 2
+    assert f"{bad}:{line}: {message}" in capsys.readouterr().err
+    assert not out.exists()
+
+
+def test_a_beam_that_met_nothing_is_drawn_without_its_range(bundled_trace, tmp_path):
+    header, rows = trace_fields(bundled_trace)
+    rows[70][header.index("d")] = "inf"  # as a run writes it, where the basin is open
+    trace = write(tmp_path / "open.csv", csv_text(header, rows))
+    readings = dict(trace_plots(trace, BUNDLED))["readings"]
+    check_figure(readings)
+    ranges = readings.axes[1]
+    drawn = np.concatenate([line.get_xydata()[:, 1] for line in ranges.lines
+                            if "reading" in line.get_label()])
+    assert np.isfinite(drawn).all() and drawn.size == len(rows) - 1
+
+
+# --- a campaign folder must be one campaign's --------------------------------------------
+
+def from_other(name):
+    def edit(folder, other):
+        shutil.copy(other / name, folder / name)
+    return edit
+
+
+def without_lines(name, *numbers):
+    def edit(folder, other):
+        lines = (folder / name).read_text().splitlines(keepends=True)
+        (folder / name).write_text("".join(l for i, l in enumerate(lines, 1) if i not in numbers))
+    return edit
+
+
+def lines_swapped(name, first, second):
+    def edit(folder, other):
+        lines = (folder / name).read_text().splitlines(keepends=True)
+        lines[first - 1], lines[second - 1] = lines[second - 1], lines[first - 1]
+        (folder / name).write_text("".join(lines))
+    return edit
+
+
+def last_column_cut(name):
+    def edit(folder, other):
+        lines = (folder / name).read_text().splitlines()
+        (folder / name).write_text("".join(l.rsplit(",", 1)[0] + "\n" for l in lines))
+    return edit
+
+
+def made_a_folder(name):
+    def edit(folder, other):
+        (folder / name).unlink()
+        (folder / name).mkdir()
+    return edit
+
+
+# campaign: seeds 1-4 × q = EMPTYING_Q, 35 (runs 1-4, then 5-8); other_campaign: seeds 1-3.
+BAD_CAMPAIGNS = [
+    pytest.param(from_other("runs.csv"), "runs.csv", 5,
+                 "run 4 has seed 1, expected 4 as campaign.txt's seeds have it",
+                 id="runs.csv of another campaign"),
+    pytest.param(from_other("summary.csv"), "summary.csv", 2,
+                 "runs is 3, expected 4, its runs in runs.csv", id="summary.csv of another"),
+    pytest.param(from_other("survival.csv"), "survival.csv", 2,
+                 "at_risk is 3, expected 4, every run of the group at step 0",
+                 id="survival.csv of another"),
+    pytest.param(from_other("campaign.txt"), "runs.csv", 5,
+                 "run 4 has seed 4, expected 1 as campaign.txt's seeds have it",
+                 id="campaign.txt of another"),
+    pytest.param(without_lines("runs.csv", 4), "runs.csv", 4, "run 4 in row 3, expected run 3",
+                 id="a run missing"),
+    pytest.param(lines_swapped("summary.csv", 2, 3), "summary.csv", 2,
+                 f"the group of q = 35, expected q = {EMPTYING_Q} as the next group of runs.csv's "
+                 "rows", id="groups swapped"),
+    pytest.param(without_lines("summary.csv", 3), "summary.csv", None,
+                 "ends after 1 of the 2 groups of runs.csv's rows", id="a group missing"),
+    pytest.param(without_lines("survival.csv", 3), "survival.csv", 3, "k = 2, expected k = 1",
+                 id="a step missing"),
+    pytest.param(last_column_cut("runs.csv"), "runs.csv", 1,
+                 "the header ends after 34 columns, expected 35 (open_basin missing)",
+                 id="runs.csv without open_basin"),
+    pytest.param(made_a_folder("runs.csv"), "runs.csv", None,
+                 "is a folder, expected the runs.csv of a campaign", id="runs.csv a folder"),
+    pytest.param(made_a_folder("campaign.txt"), "campaign.txt", None,
+                 "is a folder, expected a campaign's description", id="campaign.txt a folder"),
+    pytest.param(lambda folder, other: (folder / "campaign.txt").unlink(), "", None,
+                 "holds no campaign.txt: not a campaign folder", id="no campaign.txt"),
+    pytest.param(lambda folder, other: write(folder / "campaign.txt", "hello\n"), "campaign.txt",
+                 1, "'hello', expected a campaign's description", id="not a description"),
+]
+
+
+@pytest.mark.parametrize("edit, name, line, message", BAD_CAMPAIGNS)
+def test_a_folder_that_is_not_one_campaigns_exits_2_naming_the_file(
+        edit, name, line, message, campaign, other_campaign, tmp_path, capsys):
+    folder = tmp_path / "campaign"
+    shutil.copytree(campaign, folder)
+    edit(folder, other_campaign)
+    out = tmp_path / "figs"
+    assert main(["campaign", str(folder), "--out", str(out)]) == 2
+    named = folder / name if name else folder
+    assert f"{named}{f':{line}' if line else ''}: {message}" in capsys.readouterr().err
+    assert not out.exists()
+
+
+@needs_binary
+@pytest.mark.parametrize("description", ["missing", "a folder"])
+def test_psse_figures_of_a_folder_that_is_no_campaigns_says_so(description, tmp_path):
+    folder = tmp_path / "results"
+    folder.mkdir()
+    write(folder / "runs.csv", "run\n1\n")
+    if description == "a folder":
+        (folder / "campaign.txt").mkdir()
+        expected = f"{folder / 'campaign.txt'}: is a folder, expected a campaign's description"
+    else:
+        expected = f"{folder}: holds no campaign.txt: not a campaign folder"
+    done = subprocess.run([str(BINARY), "figures", str(folder), "--out", str(tmp_path / "figs")],
+                          capture_output=True, text=True)
+    assert (done.returncode, expected in done.stderr) == (2, True), done.stderr
+    assert not (tmp_path / "figs").exists()
+
+
+# --- no temporary outlives a stop ----------------------------------------------------------
+
+def small_figure():
+    figure = Figure()
+    figure.subplots().plot([0, 1], [0, 1])
+    return figure
+
+
+@pytest.mark.parametrize("when", ["while a figure is written", "as its temporary is made"])
+def test_a_save_stopped_leaves_no_temporary(when, tmp_path, monkeypatch):
+    if when == "while a figure is written":
+        def savefig(figure, out, **options):
+            out.write(b"half a figure")
+            raise Stopped(signal.SIGTERM)
+        monkeypatch.setattr(Figure, "savefig", savefig)
+    else:
+        make = tempfile.mkstemp
+
+        def mkstemp(**options):
+            handle, _ = make(**options)  # made, but the saver never learns its name
+            os.close(handle)
+            raise Stopped(signal.SIGTERM)
+        monkeypatch.setattr(saving.tempfile, "mkstemp", mkstemp)
+    with pytest.raises(Stopped):
+        save_figures([("map", small_figure())], tmp_path, ("png", "svg"))
+    assert os.listdir(tmp_path) == []
+
+
+def test_a_save_removes_the_temporaries_of_a_killed_one(tmp_path):
+    ended = subprocess.run([sys.executable, "-c", "import os; print(os.getpid())"],
+                           capture_output=True, text=True, check=True)
+    stale = [f".map.png.figure-{int(ended.stdout)}-k3j_x9ab.tmp",
+             ".state.svg.ab3k9_x1.tmp", ".map_run2.pdf.zz99zz99.tmp"]  # named before the pid
+    kept = [f".map.png.figure-{os.getppid()}-abc123.tmp",  # its process still runs
+            ".notes.tmp", ".info.txt.psse-tmp", "map.svg.tmp", ".map.png.x.tmp"]
+    for name in stale + kept:
+        write(tmp_path / name, "")
+    save_figures([("map", small_figure())], tmp_path)
+    assert sorted(os.listdir(tmp_path)) == sorted([*kept, "map.png"])
+
+
+@pytest.fixture
+def fresh_signals():
+    """The stopping signals at their defaults, as in a new process, and as they were after."""
+    before = {s: signal.getsignal(s) for s in STOPPING_SIGNALS}
+    for s in STOPPING_SIGNALS:
+        signal.signal(s, signal.SIG_DFL)
+    yield
+    for s, handler in before.items():
+        signal.signal(s, handler)
+
+
+@pytest.mark.parametrize("signum", STOPPING_SIGNALS)
+def test_a_stopping_signal_is_raised_as_stopped_once(signum, fresh_signals):
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)  # as under nohup: left ignored
+    catch_stopping_signals()
+    assert signal.getsignal(signal.SIGHUP) is signal.SIG_IGN
+    if signum == signal.SIGHUP:
+        signal.signal(signal.SIGHUP, signal.SIG_DFL)
+        catch_stopping_signals()
+    with pytest.raises(Stopped) as stopped:
+        signal.raise_signal(signum)
+    assert stopped.value.signum == signum
+    # A second signal ends the process as it would have without the handler.
+    assert all(signal.getsignal(s) is signal.SIG_DFL for s in STOPPING_SIGNALS)
+
+
+def default_stopping_signals():
+    for s in STOPPING_SIGNALS:
+        signal.signal(s, signal.SIG_DFL)
+
+
+@pytest.mark.parametrize("signum", STOPPING_SIGNALS)
+def test_a_figures_process_stopped_by_a_signal_leaves_no_temporary(signum, two_runs_trace,
+                                                                   tmp_path):
+    out = tmp_path / "figs"
+    process = subprocess.Popen(
+        [sys.executable, "-m", "psse.figures", "run", str(two_runs_trace), "--dir", str(BASIN),
+         "--out", str(out), "--format", "png,svg,pdf"],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+        preexec_fn=default_stopping_signals)  # whatever this process ignores
+    try:
+        deadline = time.monotonic() + 120
+        # 30 files to write: once one is being written, the signal lands mid-save.
+        while not (out.is_dir() and any(saving.TEMPORARY.fullmatch(n) for n in os.listdir(out))):
+            assert process.poll() is None, process.stderr.read()
+            assert time.monotonic() < deadline, "no temporary seen"
+            time.sleep(0.002)
+        process.send_signal(signum)
+        _, err = process.communicate(timeout=120)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    assert process.returncode == -signum, err
+    assert "Traceback" not in err
+    assert [n for n in os.listdir(out) if n.endswith(".tmp")] == []
+
+
+# --- no traceback, whatever the input --------------------------------------------------------
+
+def trace_without_x(path):
+    header, rows = trace_fields(path)
+    at = header.index("x")
+    return csv_text(header[:at] + header[at + 1:], [f[:at] + f[at + 1:] for f in rows])
+
+
+def trace_with_huge_k(path):
+    header, rows = trace_fields(path)
+    rows[0][header.index("k")] = "9" * 400
+    return csv_text(header, rows)
+
+
+HOSTILE = {
+    "empty file": ("run", lambda folder, trace: write(folder / "in.csv", "")),
+    "a lone line end": ("run", lambda folder, trace: write(folder / "in.csv", "\n")),
+    "binary bytes": ("run", lambda folder, trace: write_bytes(folder / "in.csv",
+                                                             bytes(range(256)) * 8)),
+    "header only": ("run", lambda folder, trace: write(
+        folder / "in.csv", trace.read_text().splitlines()[0] + "\n")),
+    "a folder as trace": ("run", lambda folder, trace: folder),
+    "huge number": ("run", lambda folder, trace: write(folder / "in.csv",
+                                                       trace_with_huge_k(trace))),
+    "missing column": ("run", lambda folder, trace: write(folder / "in.csv",
+                                                          trace_without_x(trace))),
+    "a file as campaign": ("campaign", lambda folder, trace: trace),
+    "binary campaign.txt": ("campaign", lambda folder, trace: write_bytes(
+        folder / "campaign.txt", bytes(range(256))).parent),
+}
+
+
+@pytest.mark.parametrize("case", HOSTILE)
+def test_a_hostile_input_is_one_line_and_exit_2(case, bundled_trace, tmp_path):
+    command, make = HOSTILE[case]
+    named = make(tmp_path, bundled_trace)
+    arguments = ["--dir", str(BASIN)] if command == "run" else []
+    done = subprocess.run([sys.executable, "-m", "psse.figures", command, str(named), *arguments,
+                           "--out", str(tmp_path / "figs")], capture_output=True, text=True)
+    assert done.returncode == 2, done.stderr
+    assert "Traceback" not in done.stderr
+    assert done.stderr.startswith(f"psse.figures: {named}") and done.stderr.count("\n") == 1
+    assert not (tmp_path / "figs").exists()
+
+
+def test_an_unexpected_failure_is_one_line_and_exit_1(bundled_trace, tmp_path, monkeypatch,
+                                                      capsys):
+    def fails(*arguments):
+        raise RuntimeError("no figure\ntoday")
+    monkeypatch.setattr("psse.figures.__main__.run_figures", fails)
+    assert main(["run", str(bundled_trace), "--dir", str(BASIN), "--out", str(tmp_path)]) == 1
+    assert capsys.readouterr().err == "psse.figures: unexpected failure: RuntimeError: no figure today\n"

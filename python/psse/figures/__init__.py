@@ -11,7 +11,8 @@ from psse.figures.trace_plots import DEFAULT_EVERY, trace_plots
 
 
 def run_figures(trace_path, configuration, out_dir, formats=("png",), every=DEFAULT_EVERY):
-    """Draw the figures of the trace at trace_path into out_dir; return the paths written.
+    """Draw the figures of the trace at trace_path (or of the frame read_trace gave for it)
+    into out_dir; return the paths written.
 
     configuration is the scenario as a dict (walls, circles, waypoints, m, q, ...).
     Boxes are drawn on the map every `every` steps. A trace of several runs gives each

@@ -1,12 +1,22 @@
-"""Command line: python3 -m psse.figures run TRACE --dir DIR --out FIGS, or campaign CAMPAIGN --out FIGS."""
+"""Command line: python3 -m psse.figures run TRACE --dir DIR --out FIGS, or campaign CAMPAIGN --out FIGS.
+
+Exit status: 0 done, 2 a bad input (the message names the file, and the line where there is
+one), 1 any other failure, said in one line. Stopped by SIGINT, SIGTERM or SIGHUP, the process first removes the
+temporaries it was writing, then ends by that signal.
+"""
 
 import argparse
+import signal
 import sys
 
 from psse.figures import DEFAULT_EVERY, campaign_figures, run_figures
 from psse.figures.saving import FORMATS
+from psse.figures.tables import FigureInputError
+from psse.figures.trace_file import read_trace
 
 USAGE_ERROR = 2
+FAILURE = 1
+STOPPING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 
 def formats_option(text):
@@ -56,15 +66,46 @@ class ConfigurationError(Exception):
     pass
 
 
-def main(argv=None):
-    from psse.figures.tables import FigureInputError
+class Stopped(BaseException):
+    """A stopping signal, raised where the process was so that every `finally` and cleanup on
+    the way out runs. Not an Exception: no handler of errors takes it for one."""
 
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def stop(signum, frame):
+    """The handler of the stopping signals: the defaults back, so that a second signal ends the
+    process at once, then Stopped through the code that runs."""
+    for s in STOPPING_SIGNALS:
+        signal.signal(s, signal.SIG_DFL)
+    raise Stopped(signum)
+
+
+def catch_stopping_signals():
+    """stop as the handler of each stopping signal that is not ignored (nohup's SIGHUP stays
+    ignored)."""
+    for s in STOPPING_SIGNALS:
+        if signal.getsignal(s) is not signal.SIG_IGN:
+            signal.signal(s, stop)
+
+
+def main(argv=None):
     arguments = parser().parse_args(argv)
     try:
+        return make(arguments)
+    except Exception as e:  # a fault of this module or its libraries: one line, not a traceback
+        said = " ".join(str(e).split())
+        print(f"psse.figures: unexpected failure: {type(e).__name__}: {said}", file=sys.stderr)
+        return FAILURE
+
+
+def make(arguments):
+    try:
         if arguments.command == "run":
-            from psse.figures.trace_plots import read_trace
-            read_trace(arguments.trace)  # a bad trace is reported before the configuration is read
-            paths = run_figures(arguments.trace, read_configuration(arguments.dir), arguments.out,
+            trace = read_trace(arguments.trace)  # a bad trace is said before the configuration
+            paths = run_figures(trace, read_configuration(arguments.dir), arguments.out,
                                 arguments.format, arguments.every)
         else:
             paths = campaign_figures(arguments.campaign, arguments.out, arguments.format)
@@ -73,11 +114,23 @@ def main(argv=None):
         return USAGE_ERROR
     except OSError as e:
         print(f"psse.figures: {e}", file=sys.stderr)
-        return 1
+        return FAILURE
     for path in paths:
         print(path)
     return 0
 
 
+def command():
+    catch_stopping_signals()
+    try:
+        return main()
+    except Stopped as stopped:
+        # The temporaries are gone (saving removes them on the way out): end as the signal asks,
+        # so that the parent sees which one it was.
+        signal.signal(stopped.signum, signal.SIG_DFL)
+        signal.raise_signal(stopped.signum)
+        return 128 + stopped.signum  # should the signal not end the process, the shells' status
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(command())

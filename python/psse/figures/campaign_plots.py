@@ -7,34 +7,14 @@ import numpy as np
 from matplotlib.figure import Figure
 
 from psse.figures.axes_style import padded_range
-from psse.figures.tables import FigureInputError, read_table
+from psse.figures.campaign_folder import GROUP, SETTINGS, read_campaign
 
 DT = 0.01  # the simulator's step, s: step k happens at t = k * DT
 Z95 = 1.959963984540054  # two-sided 95 % quantile of the normal law
 RELIABILITY_BINS = 10
 
-SETTINGS = ["m", "q", "budget_startup", "budget_tracking", "p2", "p3", "p4", "p_inlier"]
-GROUP = ["folder", *SETTINGS]
 SWEPT = {"m": "m, window length (readings)", "q": "q, wrong readings tolerated per window",
          "p_inlier": "p_inlier, probability that a reading is genuine"}
-
-RUNS_NUMERIC = [*SETTINGS, "seed", "estimating_steps", "steps_holding_truth", "mean_width_x",
-                "mean_width_y"]
-SUMMARY_NUMERIC = [*SETTINGS, "runs", "reached_every_waypoint", "reached_lo", "reached_hi"]
-SURVIVAL_NUMERIC = [*SETTINGS, "k", "at_risk", "kept_measured", "kept_lower", "kept_upper", "bk",
-                    "kept_predicted", "kept_predicted_error"]
-
-
-def read_campaign(campaign_dir):
-    campaign_dir = os.fspath(campaign_dir)
-    if not os.path.isdir(campaign_dir):
-        raise FigureInputError(f"{campaign_dir}: no such campaign folder")
-    tables = {}
-    for name, numeric in (("runs", RUNS_NUMERIC), ("summary", SUMMARY_NUMERIC),
-                          ("survival", SURVIVAL_NUMERIC)):
-        tables[name] = read_table(os.path.join(campaign_dir, f"{name}.csv"), numeric,
-                                  text=("folder",))
-    return tables["runs"], tables["summary"], tables["survival"]
 
 
 def campaign_plots(campaign_dir):

@@ -6,7 +6,7 @@ from matplotlib.figure import Figure
 from matplotlib.patches import Circle, Rectangle
 
 from psse.figures.axes_style import mark_empty, padded_range, shade_startup
-from psse.figures.tables import check_values, read_table
+from psse.figures.trace_file import read_trace
 
 DEFAULT_EVERY = 25
 COMPONENTS = (("x", "Position x", "m"), ("y", "Position y", "m"), ("theta", "Heading θ", "rad"),
@@ -14,23 +14,16 @@ COMPONENTS = (("x", "Position x", "m"), ("y", "Position y", "m"), ("theta", "Hea
 BOX_COLOUR = "tab:blue"
 MISS_COLOUR = "tab:red"
 
-_BOUNDS = [f"pav_{c}_{end}" for c, _, _ in COMPONENTS for end in ("lo", "hi")]
-TRACE_NUMERIC = ["run", "k", "t", "x", "y", "theta", "v", "d", "flag", "outliers", "bk",
-                 "contains", *_BOUNDS]
 
+def trace_plots(trace, configuration, every=DEFAULT_EVERY):
+    """The (name, figure) pairs of the trace: every run of it, suffixed _runN when there are several.
 
-def read_trace(path):
-    trace = read_table(path, TRACE_NUMERIC, text=("phase", "status"))
-    check_values(trace, path, "phase", ("startup", "tracking"))
-    check_values(trace, path, "status", ("filling", "ok", "empty"))
-    return trace
-
-
-def trace_plots(trace_path, configuration, every=DEFAULT_EVERY):
-    """The (name, figure) pairs of the trace: every run of it, suffixed _runN when there are several."""
+    trace is the trace's path, or the frame read_trace gave for it.
+    """
     if every < 1:
         raise ValueError(f"every must be at least 1, not {every}")
-    trace = read_trace(trace_path)
+    if not hasattr(trace, "columns"):
+        trace = read_trace(trace)
     runs = sorted(trace.run.unique())
     figures = []
     for run in runs:

@@ -26,7 +26,10 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 
 std::vector<std::string> module_arguments(const figure_request& r) {
-  const bool campaign = is_campaign_folder(r.input);
+  // Any folder goes to the campaign's figures, which say what it lacks (a campaign.txt that is
+  // a folder, say); only a file can be a trace.
+  std::error_code ec;
+  const bool campaign = std::filesystem::is_directory(r.input, ec);
   std::vector<std::string> args{python, "-m", "psse.figures", campaign ? "campaign" : "run",
                                 r.input.string()};
   if (!campaign && r.config) {
@@ -77,12 +80,6 @@ std::vector<std::string> split_formats(const std::string& list) {
 const std::vector<std::string>& figure_formats() {
   static const std::vector<std::string> formats{"png", "svg", "pdf"};
   return formats;
-}
-
-bool is_campaign_folder(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec) &&
-         std::filesystem::is_regular_file(path / "campaign.txt", ec);
 }
 
 int make_figures(const figure_request& request, std::ostream& out, std::ostream& err) {

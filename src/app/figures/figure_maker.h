@@ -12,7 +12,7 @@
 namespace psse {
 
 struct figure_request {
-  std::filesystem::path input;                  // a trace (CSV) or a campaign folder
+  std::filesystem::path input;                  // a trace (CSV file) or a campaign folder
   std::optional<std::filesystem::path> config;  // a trace's configuration folder, for its map
   std::filesystem::path out;
   std::vector<std::string> formats{"png"};  // of png, svg, pdf
@@ -23,8 +23,9 @@ const std::vector<std::string>& figure_formats();
 // "png,svg" as its formats.
 std::vector<std::string> split_formats(const std::string& list);
 
-// A folder that a campaign wrote (it holds campaign.txt).
-bool is_campaign_folder(const std::filesystem::path& path);
+// The file that names the campaign a folder holds: a folder without one is
+// not a campaign's.
+inline constexpr const char* campaign_description = "campaign.txt";
 
 // Runs the figures module and waits for it: its exit status, or 1 when it
 // could not be started (the reason on err). The module prints the files it

@@ -1,0 +1,339 @@
+"""A campaign folder (`psse campaign --out`), read and checked to be one campaign as psse writes
+it: campaign.txt names the grid, and runs.csv, summary.csv and survival.csv must be that grid's
+and agree with one another, so that no figure mixes two campaigns."""
+
+import os
+import re
+
+import numpy as np
+
+from psse.figures.tables import (FigureInputError, Faults, Table, check_real, check_text,
+                                 check_whole, check_words, read_file)
+
+DESCRIPTION = "campaign.txt"
+DESCRIPTION_HEADER = "psse campaign 1"
+
+SETTINGS = ["m", "q", "budget_startup", "budget_tracking", "p2", "p3", "p4", "p_inlier"]
+WHOLE_SETTINGS = ("m", "q", "budget_startup", "budget_tracking")
+GROUP = ["folder", *SETTINGS]
+
+RUNS_COLUMNS = ["run", "folder", "seed", *SETTINGS, "steps", "startup_steps",
+                "waypoints_reached", "waypoints", "ended", "first_empty_k", "first_miss_k",
+                "first_overflow_k", "estimating_steps", "steps_holding_truth", "wrong_readings",
+                "wrong_fraction", *[f"{s}_width_{c}" for c in ("x", "y", "theta", "v")
+                                    for s in ("mean", "max")],
+                "bk", "alpha_bk", "boxes", "open_basin"]
+SUMMARY_COLUMNS = [*GROUP, "runs", "reached_every_waypoint", "reached_lo", "reached_hi",
+                   "went_empty", "containment", "containment_min", "containment_p5",
+                   "containment_median", "last_step", "kept_measured", "bk_at_last", "p_outlier",
+                   "kept_predicted", "kept_predicted_error", "without_overflow",
+                   "without_overflow_lo", "without_overflow_hi", "open_basin_runs"]
+SURVIVAL_COLUMNS = [*GROUP, "k", "at_risk", "kept_measured", "kept_lower", "kept_upper", "bk",
+                    "kept_predicted", "kept_predicted_error"]
+ENDINGS = ("finished", "empty", "step limit")
+
+# Every figure of the same runs reads the same doubles: a figure computed from them twice agrees
+# to the last bits, so this only forgives a writer that rounds the last digit.
+AGREE = 1e-12
+
+
+class Grid:
+    """The grid campaign.txt describes: folders × every combination of the set values ×
+    p_inlier values × seeds, the seed varying fastest and the first set name slowest."""
+
+    def __init__(self, folders, axes, p_inliers, seeds, shard):
+        self.folders, self.axes, self.p_inliers = folders, axes, p_inliers
+        self.seeds, self.shard = np.asarray(seeds, dtype=np.int64), shard
+        self.size = len(folders) * len(p_inliers) * len(seeds)
+        for _, values in axes:
+            self.size *= len(values)
+
+    def point(self, index):
+        """The folder's place, each set value, p_inlier and seed of the runs at index (0-based)."""
+        seed = self.seeds[index % len(self.seeds)]
+        rest = index // len(self.seeds)
+        group = rest
+        p_inlier = np.asarray(self.p_inliers)[rest % len(self.p_inliers)]
+        rest = rest // len(self.p_inliers)
+        values = {}
+        for name, axis in reversed(self.axes):
+            values[name] = np.asarray(axis)[rest % len(axis)]
+            rest = rest // len(axis)
+        return {"folder": rest, "seed": seed, "p_inlier": p_inlier, "group": group, **values}
+
+
+def read_campaign(campaign_dir):
+    """runs.csv, summary.csv and survival.csv of the campaign folder as frames, once they are one
+    campaign's; FigureInputError naming the file, and the line, of the first disagreement."""
+    folder = os.fspath(campaign_dir)
+    if not os.path.exists(folder):
+        raise FigureInputError(f"{folder}: no such campaign folder")
+    if not os.path.isdir(folder):
+        raise FigureInputError(f"{folder}: not a folder, expected a campaign folder")
+    grid = read_grid(os.path.join(folder, DESCRIPTION))
+    tables = {}
+    for name, columns in (("runs", RUNS_COLUMNS), ("summary", SUMMARY_COLUMNS),
+                          ("survival", SURVIVAL_COLUMNS)):
+        path = os.path.join(folder, f"{name}.csv")
+        if not os.path.lexists(path):
+            raise FigureInputError(f"{path}: no such file: the campaign has not finished "
+                                   f"(psse campaign writes {name}.csv at its end)")
+        what = f"the {name}.csv of a campaign (README, Campaigns)"
+        text = ("folder", "ended") if name == "runs" else ("folder",)
+        tables[name] = Table(path, columns, text=text, what=what)
+    group_of_run = check_runs(tables["runs"], grid)
+    summary = check_summary(tables["summary"], tables["runs"], group_of_run)
+    check_survival(tables["survival"], summary)
+    return tables["runs"].frame, tables["summary"].frame, tables["survival"].frame
+
+
+# --- campaign.txt ----------------------------------------------------------------------------
+
+def read_grid(path):
+    """The grid of a campaign.txt."""
+    folder = os.path.dirname(path)
+    if not os.path.lexists(path):
+        raise FigureInputError(f"{folder}: holds no {DESCRIPTION}: not a campaign folder")
+    data = read_file(path, "a campaign's description")
+    what = f"a campaign's description, starting {DESCRIPTION_HEADER!r}"
+    check_text(path, data, what)
+    lines = data.decode("utf-8").split("\n")
+    if lines[0] != DESCRIPTION_HEADER:
+        raise FigureInputError(f"{path}:1: {lines[0][:60]!r}, expected {what}")
+    folders, axes, p_inliers, seeds, shard = [], [], None, None, (1, 1)
+    for number, line in enumerate(lines[1:], start=2):
+        key, _, rest = line.partition(" ")
+        try:
+            if key == "folder":
+                folders.append(rest)
+            elif key == "set":
+                name, equals, values = rest.partition(" = ")
+                if name not in SETTINGS[:-1] or not equals:
+                    raise ValueError(f"'set NAME = VALUES' with a NAME of "
+                                     f"{', '.join(SETTINGS[:-1])}")
+                axes.append((name, _numbers(values)))
+            elif key == "p_inlier":
+                p_inliers = _numbers(rest)
+            elif key == "seeds":
+                seeds = _seeds(rest)
+            elif key == "shard":
+                index, slash, count = rest.partition("/")
+                shard = (int(index), int(count))
+                if not slash or not 1 <= shard[0] <= shard[1]:
+                    raise ValueError("'shard I/N' with 1 <= I <= N")
+        except ValueError as e:
+            raise FigureInputError(f"{path}:{number}: {line[:60]!r}, expected {e}") from None
+    for found, name in ((folders, "folder"), (p_inliers, "p_inlier"), (seeds, "seeds")):
+        if not found:
+            raise FigureInputError(f"{path}: names no {name}, expected a line '{name} …'")
+    return Grid(folders, axes, p_inliers, seeds, shard)
+
+
+def _numbers(text):
+    values = [float(v) for v in text.split(" ")]
+    if not values or not all(np.isfinite(values)):
+        raise ValueError("finite numbers separated by spaces")
+    return values
+
+
+def _seeds(text):
+    seeds = []
+    for part in text.split(","):
+        match = re.fullmatch(r"(\d+)(?:-(\d+))?", part)
+        if not match:
+            raise ValueError("seeds as ranges such as 1-1000 or 1-3,7")
+        first, last = int(match[1]), int(match[2] or match[1])
+        if last < first or last - first + len(seeds) >= 10**7:
+            raise ValueError("seeds as ranges such as 1-1000 or 1-3,7")
+        seeds.extend(range(first, last + 1))
+    return seeds
+
+
+# --- runs.csv --------------------------------------------------------------------------------
+
+def check_runs(table, grid):
+    """The rows of runs.csv are the grid's runs (all of them, or the shard's) in grid order, each
+    with its grid point's folder, seed and settings; the group (0-based) of each row."""
+    faults, frame = Faults(table), table.frame
+    check_whole(faults, table, "run", low=1)
+    faults.raise_first()
+    run = frame.run.to_numpy(dtype=float)
+    index, count = grid.shard[0] - 1, grid.shard[1]
+    held = (grid.size - index + count - 1) // count if grid.size > index else 0
+    shard = f" (shard {index + 1}/{count})" if count > 1 else ""
+    # The n-th row of a shard holds the grid's run index + 1 + n * count.
+    expected = index + 1 + np.arange(len(run), dtype=float) * count
+    faults.add(run != expected,
+               lambda i: f"run {table.field(i, 'run')} in row {i + 1}, expected run "
+                         f"{expected[i]:.0f}: the rows are the campaign's runs in grid "
+                         f"order{shard}")
+    faults.add(np.arange(len(run)) == held,
+               lambda i: f"run {table.field(i, 'run')} is past the grid of campaign.txt, which "
+                         f"has {grid.size} runs{shard}")
+    # Rows past the grid are refused above: their points are the last run's, never said.
+    point = grid.point(np.clip(run - 1, 0, max(grid.size - 1, 0)).astype(np.int64))
+    names = np.asarray(grid.folders, dtype=object)[point["folder"]]
+    faults.add(frame.folder.to_numpy(dtype=object) != names,
+               lambda i: f"run {table.field(i, 'run')} is of folder "
+                         f"{frame.folder.iloc[i]!r}, expected {names[i]!r} as campaign.txt's "
+                         "grid has it")
+    check_whole(faults, table, "seed", low=0)
+    faults.add(frame.seed.to_numpy() != point["seed"],
+               lambda i: f"run {table.field(i, 'run')} has seed {table.field(i, 'seed')}, "
+                         f"expected {point['seed'][i]} as campaign.txt's seeds have it")
+    for name in SETTINGS:
+        if name in WHOLE_SETTINGS:
+            check_whole(faults, table, name, low=0)
+        else:
+            check_real(faults, table, name)
+        if name in point:
+            faults.add(frame[name].to_numpy() != point[name],
+                       lambda i, name=name: f"run {table.field(i, 'run')} has {name} = "
+                                            f"{table.field(i, name)}, expected {point[name][i]:g}"
+                                            " as campaign.txt's grid has it")
+        else:
+            # Not varied: the folder's own value, the same in each of its runs.
+            first = frame.groupby(point["folder"])[name].transform("first").to_numpy()
+            faults.add(frame[name].to_numpy() != first,
+                       lambda i, name=name: f"run {table.field(i, 'run')} has {name} = "
+                                            f"{table.field(i, name)}, expected {first[i]:g} as "
+                                            "the other runs of its folder (campaign.txt does "
+                                            f"not vary {name})")
+    for column in ("steps", "startup_steps", "waypoints_reached", "waypoints",
+                   "estimating_steps", "steps_holding_truth", "wrong_readings", "boxes"):
+        check_whole(faults, table, column, low=0)
+    check_words(faults, table, "ended", ENDINGS)
+    # A run that ended empty has a step whose estimate went empty; one that did not may have
+    # had one in its start-up phase.
+    check_whole(faults, table, "first_empty_k", low=1, optional=(frame.ended != "empty"))
+    for column in ("first_miss_k", "first_overflow_k"):
+        check_whole(faults, table, column, low=1, optional=True)
+    check_real(faults, table, "wrong_fraction")
+    for column in RUNS_COLUMNS[RUNS_COLUMNS.index("mean_width_x"):RUNS_COLUMNS.index("bk")]:
+        check_real(faults, table, column, optional=True)  # none without a tracking estimate
+    check_real(faults, table, "bk")
+    check_real(faults, table, "alpha_bk")
+    check_whole(faults, table, "open_basin", values=(0, 1))
+    faults.raise_first()
+    if len(run) < held:
+        raise FigureInputError(f"{table.path}: ends after {len(run)} of the {held} runs of the "
+                               f"grid of campaign.txt{shard}, expected a row for each")
+    return point["group"]
+
+
+# --- summary.csv and survival.csv ----------------------------------------------------------
+
+def _check_groups(faults, table, expected, what):
+    """Each row's folder and settings are those of its expected group: expected holds the GROUP
+    columns of each row, as far as it goes."""
+    n = min(len(table.frame), len(expected))
+    wrong = np.zeros(len(table.frame), dtype=bool)
+    for column in GROUP:
+        wrong[:n] |= table.frame[column].to_numpy()[:n] != expected[column].to_numpy()[:n]
+    faults.add(wrong, lambda i: _group_fault(table.frame.iloc[i], expected.iloc[i], what))
+
+
+def _group_fault(found, expected, what):
+    """The settings in which a row's group differs from the expected one."""
+    differ = [c for c in GROUP if found[c] != expected[c]]
+
+    def said(row):
+        return ", ".join(f"{c} {row[c]!r}" if c == "folder" else f"{c} = {row[c]:g}"
+                         for c in differ)
+    return f"the group of {said(found)}, expected {said(expected)} {what}"
+
+
+def check_summary(table, runs, group_of_run):
+    """A row per group of runs.csv, in its order, with the group's folder, settings and number
+    of runs, and the figures that count runs as runs.csv's rows give them; the groups."""
+    faults, frame, rows = Faults(table), table.frame, runs.frame
+    for column in SUMMARY_COLUMNS[1:]:
+        if column in ("runs", "last_step", "open_basin_runs", *WHOLE_SETTINGS):
+            check_whole(faults, table, column, low=0)
+        else:
+            check_real(faults, table, column)
+    faults.raise_first()
+
+    by_group = rows.groupby(group_of_run, sort=True)
+    reached = (rows.waypoints > 0) & (rows.waypoints_reached == rows.waypoints)
+    groups = by_group[GROUP].first().reset_index(drop=True)
+    groups["runs"] = by_group.size().to_numpy()
+    groups["last_step"] = by_group.steps.max().to_numpy()
+    groups["reached_every_waypoint"] = reached.groupby(group_of_run).mean().to_numpy()
+    groups["went_empty"] = rows.first_empty_k.notna().groupby(group_of_run).mean().to_numpy()
+    groups["open_basin_runs"] = by_group.open_basin.sum().to_numpy()
+
+    runs_csv = os.path.basename(runs.path)
+    _check_groups(faults, table, groups, f"as the next group of {runs_csv}'s rows")
+    faults.add(np.arange(len(frame)) == len(groups),
+               lambda i: f"a group past the {len(groups)} of {runs_csv}'s rows")
+    shown = min(len(frame), len(groups))
+    for column, what in (("runs", "its runs in runs.csv"),
+                         ("last_step", "the steps of its longest run"),
+                         ("reached_every_waypoint", "the share of its runs that reached every "
+                                                    "waypoint"),
+                         ("went_empty", "the share of its runs whose estimate went empty"),
+                         ("open_basin_runs", "its runs that met an open basin")):
+        found, want = frame[column].to_numpy()[:shown], groups[column].to_numpy()[:shown]
+        wrong = np.r_[~np.isclose(found, want, rtol=AGREE, atol=0),
+                      np.zeros(len(frame) - shown, dtype=bool)]
+        faults.add(wrong, lambda i, column=column, what=what, want=want:
+                   f"{column} is {table.field(i, column)}, expected {want[i]:.15g}, {what} in "
+                   f"{runs_csv}")
+    faults.raise_first()
+    if len(frame) < len(groups):
+        raise FigureInputError(f"{table.path}: ends after {len(frame)} of the {len(groups)} "
+                               f"groups of {runs_csv}'s rows, expected a row for each")
+    return frame
+
+
+def check_survival(table, summary):
+    """For each group of the summary, in its order, a row per step k from 0 to its last step,
+    starting with all its runs at risk and ending on the summary's last-step figures."""
+    faults, frame = Faults(table), table.frame
+    for column in SURVIVAL_COLUMNS[1:]:
+        if column in ("k", "at_risk", *WHOLE_SETTINGS):
+            check_whole(faults, table, column, low=0)
+        else:
+            check_real(faults, table, column)
+    faults.raise_first()
+
+    lengths = summary.last_step.to_numpy(dtype=np.int64) + 1
+    rows_due = int(lengths.sum())
+    # The expected rows as far as the file goes and one more: a last_step no run reached (a
+    # billion) must not make a billion rows to compare.
+    ends_due = np.minimum(np.cumsum(lengths), len(frame) + 1)
+    shown_lengths = np.diff(np.r_[0, ends_due])
+    expected = summary.loc[np.repeat(np.arange(len(summary)), shown_lengths), GROUP]
+    expected_k = (np.arange(len(expected))
+                  - np.repeat(np.r_[0, ends_due[:-1]], shown_lengths))
+    summary_csv = "summary.csv"
+    _check_groups(faults, table, expected, f"as {summary_csv}'s groups give, each for its "
+                                           "steps 0 to last_step")
+    shown = min(len(frame), len(expected))
+    k = frame.k.to_numpy()
+    faults.add(np.r_[k[:shown] != expected_k[:shown], np.zeros(len(k) - shown, dtype=bool)],
+               lambda i: f"k = {table.field(i, 'k')}, expected k = {expected_k[i]} (each group "
+                         f"of {summary_csv} has a row per step from 0 to its last_step)")
+    faults.add(np.arange(len(frame)) == rows_due,
+               lambda i: f"a row past the last group's last step, expected the "
+                         f"{rows_due} rows {summary_csv}'s groups give")
+    starts = np.cumsum(lengths) - lengths
+    ends = starts + lengths - 1
+    for row_at, column, want, what in (
+            (starts, "at_risk", summary.runs, "every run of the group at step 0"),
+            (ends, "kept_measured", summary.kept_measured, f"{summary_csv}'s kept_measured"),
+            (ends, "kept_predicted", summary.kept_predicted, f"{summary_csv}'s kept_predicted")):
+        inside = row_at < len(frame)
+        wrong = np.zeros(len(frame), dtype=bool)
+        want = want.to_numpy(dtype=float)
+        wrong[row_at[inside]] = ~np.isclose(frame[column].to_numpy()[row_at[inside]],
+                                            want[inside], rtol=AGREE, atol=0)
+        values = np.full(len(frame), np.nan)
+        values[row_at[inside]] = want[inside]
+        faults.add(wrong, lambda i, column=column, values=values, what=what:
+                   f"{column} is {table.field(i, column)}, expected {values[i]:.15g}, {what}")
+    faults.raise_first()
+    if len(frame) < rows_due:
+        raise FigureInputError(f"{table.path}: ends after {len(frame)} of the {rows_due} "
+                               f"rows that {summary_csv}'s groups give (a row per step of each)")
