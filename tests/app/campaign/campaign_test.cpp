@@ -334,18 +334,26 @@ std::vector<std::string> csv_lines(const std::string& text) {
 }
 
 // The fields of a kept run file's row (its third line), by column.
-std::string edited_row(const std::string& file_text, std::size_t column, const std::string& value) {
-  std::vector<std::string> lines;
-  std::stringstream in(file_text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::vector<std::string> cells = csv_cells(lines.at(2));
+// A CSV row with one cell replaced; the rows psse writes quote no cell
+// edited here.
+std::string with_cell(const std::string& row, std::size_t column, const std::string& value) {
+  std::vector<std::string> cells = csv_cells(row);
   cells.at(column) = value;
-  std::string row;
-  for (const std::string& c : cells) row += (row.empty() ? "" : ",") + c;
-  lines[2] = row;
+  std::string text;
+  for (const std::string& c : cells) text += (text.empty() ? "" : ",") + c;
+  return text;
+}
+
+std::string joined_csv(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
   return text;
+}
+
+std::string edited_row(const std::string& file_text, std::size_t column, const std::string& value) {
+  std::vector<std::string> lines = csv_lines(file_text);
+  lines.at(2) = with_cell(lines.at(2), column, value);
+  return joined_csv(lines);
 }
 
 // A run file that is not this campaign's run is set aside and run again:
@@ -456,12 +464,6 @@ struct shard_edit {
   const char* message;  // after the shard's runs.csv path
 };
 
-std::string joined_csv(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  return text;
-}
-
 // A shard's runs.csv that does not add up to its part of the grid stops the
 // merge, naming the file, the line and the run.
 TEST_F(Campaign, MergeRefusesRowsThatDoNotAddUp) {
@@ -475,13 +477,6 @@ TEST_F(Campaign, MergeRefusesRowsThatDoNotAddUp) {
   const fs::path b = o.out;
   const std::string kept = read_file(a / "runs.csv");  // runs 1, 3, 5
   const auto line = [](const std::string& csv, std::size_t i) { return csv_lines(csv).at(i); };
-  const auto with_cell = [](const std::string& row, std::size_t column, const std::string& v) {
-    std::vector<std::string> cells = csv_cells(row);
-    cells.at(column) = v;
-    std::string text;
-    for (const std::string& c : cells) text += (text.empty() ? "" : ",") + c;
-    return text;
-  };
   const shard_edit edits[] = {
       {"run 5 twice, run 3 not at all",
        [&](const std::string& csv) {
