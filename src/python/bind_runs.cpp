@@ -223,7 +223,6 @@ std::vector<std::string> campaign_binding(
     campaign_options o =
         campaign_request(dirs, seeds, settings, p_inliers, out, jobs, part, traces, max_steps);
     o.warning = [&](const std::string& w) { warnings.push_back(w); };
-    check_campaign_options(o);
     std::ostringstream table, progress;
     py::gil_scoped_release unlocked;
     run_campaign(o, table, progress);

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Fails on a C++ file that clang-format would change (.clang-format at the
 # root). Where clang-format is missing the check is skipped, saying so, with
-# the status CTest reads as skipped. The layer check's fixtures keep their
-# lines where its test expects them.
+# the status CTest reads as skipped.
 #
 #   check_format.sh ROOT
 set -euo pipefail
@@ -19,7 +18,7 @@ while IFS= read -r -d '' file; do
     unformatted=$((unformatted + 1))
   fi
 done < <(find "$root/src" "$root/tests" "$root/bench" "$root/examples" \
-  \( -name '*.cpp' -o -name '*.h' \) -not -path '*/corpus/*' -not -path '*/layers/upward/*' -print0)
+  \( -name '*.cpp' -o -name '*.h' \) -not -path '*/corpus/*' -print0)
 if ((unformatted)); then
   echo "$unformatted file(s) not formatted"
   exit 1

@@ -59,11 +59,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // A number of a description's line, as round_trip wrote it.
-double description_number(const std::string& text) {
+std::optional<double> description_number(const std::string& text) {
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || stop != end) throw option_error("description", "not a number");
+  if (ec != std::errc() || stop != end) return std::nullopt;
   return value;
 }
 
@@ -168,6 +168,11 @@ campaign_grid grid_of_description(const std::string& description, const fs::path
     return campaign_error(file.string() + ":" + std::to_string(line + 1) +
                           ": not a line of a campaign's description");
   };
+  const auto number_or = [&malformed](const std::string& text, std::size_t line) {
+    const std::optional<double> value = description_number(text);
+    if (!value) throw malformed(line);
+    return *value;
+  };
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.starts_with("  ")) continue;  // a file's digest
@@ -181,11 +186,11 @@ campaign_grid grid_of_description(const std::string& description, const fs::path
         setting_axis axis;
         std::string equals;
         words >> axis.name >> equals;
-        for (std::string v; words >> v;) axis.values.push_back(description_number(v));
+        for (std::string v; words >> v;) axis.values.push_back(number_or(v, i));
         if (equals != "=" || axis.values.empty()) throw malformed(i);
         grid.settings.push_back(std::move(axis));
       } else if (key == "p_inlier") {
-        for (std::string v; words >> v;) grid.p_inliers.push_back(description_number(v));
+        for (std::string v; words >> v;) grid.p_inliers.push_back(number_or(v, i));
       } else if (key == "seeds") {
         std::string ranges;
         words >> ranges;
@@ -195,7 +200,7 @@ campaign_grid grid_of_description(const std::string& description, const fs::path
       } else if (key != "traces" && key != "shard") {
         throw malformed(i);
       }
-    } catch (const option_error&) {
+    } catch (const option_error&) {  // the seeds' ranges
       throw malformed(i);
     }
   }

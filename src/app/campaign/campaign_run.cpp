@@ -72,7 +72,6 @@ run_row settings_of(const campaign_grid& grid, const grid_point& point) {
 }
 
 std::vector<std::string> check_grid(const campaign_grid& grid) {
-  check_grid_values(grid);
   std::vector<std::string> warnings;
   const std::size_t seeds = grid.seeds.size();
   for (std::size_t group = 0; group < grid.groups(); group += grid.p_inliers.size()) {

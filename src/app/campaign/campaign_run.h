@@ -27,7 +27,8 @@ std::optional<grid_run> run_grid_point(const campaign_grid& grid, const grid_poi
 // the folder's files. Throws config_error.
 run_row settings_of(const campaign_grid& grid, const grid_point& point);
 
-// Builds what each folder × settings of the grid reads, so that a bad file
+// For a grid whose values are checked (check_grid_values): builds what each
+// folder × settings of the grid reads, so that a bad file
 // or a refused setting stops the campaign before any run; the warnings,
 // each once.
 std::vector<std::string> check_grid(const campaign_grid& grid);

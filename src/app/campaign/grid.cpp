@@ -164,7 +164,7 @@ setting_axis parse_setting(const std::string& text) {
                        "expected NAME=V1,V2,... such as m=20,30, found " + in_quotes(text));
   }
   setting_axis axis{text.substr(0, equals), {}};
-  if (find_setting(axis.name) == nullptr) check_overrides({{axis.name, 0}});
+  check_setting_name(axis.name);
   for (const std::string& v : split(text.substr(equals + 1), ',')) {
     double value = 0;
     if (!whole_double(v, value)) {

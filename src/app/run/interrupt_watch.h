@@ -27,7 +27,4 @@ class interrupt_watch {
   bool seen_ = false;
 };
 
-// The exit status of a command stopped by Ctrl-C, as shells report it.
-inline constexpr int interrupted_exit_status = 128 + SIGINT;
-
 }  // namespace psse

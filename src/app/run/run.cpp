@@ -147,7 +147,7 @@ bool run_report::saved_everything() const {
 }
 
 run_report run(const run_request& request, const run_hooks& hooks) {
-  check_run_request(request);
+  run_session session(request);  // checks the request before anything is made
   if (request.save_results) make_folder(request.results_folder(), "output folder");
   if (request.figures) make_folder(*request.figures, "figures folder");
   run_traces traces(request, hooks.out ? *hooks.out : std::cout);
@@ -158,7 +158,6 @@ run_report run(const run_request& request, const run_hooks& hooks) {
   };
 
   run_report report;
-  run_session session(request);
   session.open(traced);
   for (long long n = 0; n < request.starts; ++n) {
     start_report start = session.start(traced);

@@ -31,14 +31,17 @@ void check_p_inlier(double p_inlier) {
   }
 }
 
+void check_setting_name(const std::string& name) {
+  if (find_setting(name) == nullptr) {
+    throw option_error("overrides", "\"" + name + "\" is not a setting of " + observer_file + " (" +
+                                        setting_names_text() + ")");
+  }
+}
+
 void check_overrides(const std::vector<setting_override>& overrides) {
   for (auto o = overrides.begin(); o != overrides.end(); ++o) {
-    const setting_rule* rule = find_setting(o->name);
-    if (rule == nullptr) {
-      throw option_error("overrides", "\"" + o->name + "\" is not a setting of " + observer_file +
-                                          " (" + setting_names_text() + ")");
-    }
-    const std::string problem = setting_value_problem(*rule, o->value);
+    check_setting_name(o->name);
+    const std::string problem = setting_value_problem(*find_setting(o->name), o->value);
     if (!problem.empty()) {
       throw option_error("overrides",
                          o->name + " " + problem + " (" + round_trip(o->value) + " given)");

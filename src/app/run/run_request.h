@@ -65,5 +65,7 @@ void check_run_request(const run_request& request);
 // The parts of the check a campaign applies to each of its axes' values.
 void check_p_inlier(double p_inlier);
 void check_overrides(const std::vector<setting_override>& overrides);
+// Throws option_error unless the name is one a run may replace.
+void check_setting_name(const std::string& name);
 
 }  // namespace psse

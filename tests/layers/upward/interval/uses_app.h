@@ -1,3 +1,3 @@
 #pragma once
-#include "interval/interval.h"
 #include "app/run/run_context.h"
+#include "interval/interval.h"

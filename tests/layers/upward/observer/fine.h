@@ -1,3 +1,3 @@
 #pragma once
-#include "vehicle/auv.h"
 #include "observer/observer.h"
+#include "vehicle/auv.h"

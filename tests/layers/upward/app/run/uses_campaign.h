@@ -1,3 +1,3 @@
 #pragma once
-#include "app/files/staged_file.h"
 #include "app/campaign/grid.h"
+#include "app/files/staged_file.h"
