@@ -100,6 +100,13 @@ void experiment::set_up_frames(const auv& vehicle) {
 }
 
 start_result experiment::start(const start_options& options) {
+  begin_start(options);
+  while (advance()) {
+  }
+  return finish_start();
+}
+
+void experiment::begin_start(const start_options& options) {
   // Likewise here, so that this run starts from one whole set. What the
   // opening found is reported now, unless it is found again.
   start_result result;
@@ -125,10 +132,20 @@ start_result experiment::start(const start_options& options) {
   set_up_frames(vehicle_built_ ? ctx_.vehicle : fresh_vehicle);
   vehicle_built_ = true;
 
-  result.run =
-      run_simulation(ctx_, std::move(fresh_observer), std::move(fresh_vehicle), options.run);
+  pending_ = std::move(result);
+  png_ = options.png;
+  run_.emplace(ctx_, std::move(fresh_observer), std::move(fresh_vehicle), options.run);
+}
+
+bool experiment::advance() { return run_ && run_->advance(); }
+
+start_result experiment::finish_start() {
+  start_result result = std::move(pending_);
+  pending_ = {};
+  result.run = run_->result();
+  run_.reset();
   if (folders_.save_results && result.run.reason != run_end::cancelled) {
-    for (std::string& e : save_results(result.run, options.png)) {
+    for (std::string& e : save_results(result.run, png_)) {
       result.write_errors.push_back(std::move(e));
     }
   }

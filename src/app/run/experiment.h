@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ class experiment {
   // A run stopped from outside saves nothing.
   start_result start(const start_options& options = {});
 
+  // The same press taken a step at a time: begin_start does everything
+  // before the first step (and throws where start throws), advance makes
+  // at most one step and says whether the run goes on, finish_start ends a
+  // run that advance has ended and saves it.
+  void begin_start(const start_options& options);
+  bool advance();
+  bool start_in_progress() const { return run_.has_value(); }
+  start_result finish_start();
+
   const experiment_folders& folders() const { return folders_; }
 
  private:
@@ -68,6 +78,9 @@ class experiment {
 
   run_context& ctx_;
   experiment_folders folders_;
+  std::optional<simulation_run> run_;
+  start_result pending_;  // of the start in progress
+  bool png_ = false;
   bool controller_built_ = false;
   bool vehicle_built_ = false;
   std::vector<std::string> opening_problems_;  // for the next start to report

@@ -111,26 +111,66 @@ void run_session::warn(const std::vector<std::string>& found, const run_hooks& h
   }
 }
 
-void run_session::open(const run_hooks& hooks) { warn(experiment_.open(), hooks); }
+void run_session::open(const run_hooks& hooks) {
+  opened_ = false;
+  warn(experiment_.open(), hooks);
+  opened_ = true;
+}
+
+// What a start in progress needs until it is reported; it stays in one
+// place, since the step hook refers to it.
+struct run_session::active_start {
+  start_report report;
+  run_hooks hooks;
+  wall_clock::time_point began;
+};
+
+run_session::~run_session() = default;
 
 start_report run_session::start(const run_hooks& hooks) {
-  start_report report;
-  report.number = ++starts_done_;
+  begin_start(hooks);
+  while (advance()) {
+  }
+  return finish_start();
+}
+
+void run_session::begin_start(const run_hooks& hooks) {
+  if (!opened_) {
+    // What the failed opening left undone, and the draws it made, must not
+    // show in the numbers.
+    ctx_.rng.state = static_cast<std::uint32_t>(request_.seed);
+    open(hooks);
+  }
+  auto active = std::make_unique<active_start>();
+  active->hooks = hooks;
+  start_report& report = active->report;
+  report.number = starts_done_ + 1;
   report.first_entry = ctx_.ctrl.current;
   start_options options = options_of(request_);
-  options.run.on_step = [&](const step_record& r) {
-    report.tally.add(r);
-    if (hooks.step) hooks.step(report.number, r);
+  active_start* a = active.get();
+  options.run.on_step = [a](const step_record& r) {
+    a->report.tally.add(r);
+    if (a->hooks.step) a->hooks.step(a->report.number, r);
   };
-  options.run.cancelled = hooks.cancelled;
-  const auto began = wall_clock::now();
-  start_result result = experiment_.start(options);
-  report.seconds = std::chrono::duration<double>(wall_clock::now() - began).count();
+  options.run.cancelled = [a] { return a->hooks.cancelled && a->hooks.cancelled(); };
+  active->began = wall_clock::now();
+  experiment_.begin_start(options);
+  ++starts_done_;
+  active_ = std::move(active);
+}
+
+bool run_session::advance() { return active_ && experiment_.advance(); }
+
+start_report run_session::finish_start() {
+  std::unique_ptr<active_start> active = std::move(active_);
+  start_report report = std::move(active->report);
+  start_result result = experiment_.finish_start();
+  report.seconds = std::chrono::duration<double>(wall_clock::now() - active->began).count();
   report.run = std::move(result.run);
   report.problems = std::move(result.write_errors);
   report.warnings = std::move(result.warnings);
   if (report.run.unbounded_range) report.warnings.push_back(open_basin_warning(request_.dir));
-  warn(report.warnings, hooks);
+  warn(report.warnings, active->hooks);
   const controller& ctrl = ctx_.ctrl;
   report.entries_done = ctrl.current;
   report.entries = ctrl.nb_entries;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ class run_session {
  public:
   // Throws option_error for a request that check_run_request refuses.
   explicit run_session(const run_request& request);
+  ~run_session();
   run_session(const run_session&) = delete;
   run_session& operator=(const run_session&) = delete;
 
@@ -65,8 +67,22 @@ class run_session {
   // the error is kept.
   void open(const run_hooks& hooks);
   // One press of Start. Throws config_error before anything has changed.
+  // After an opening that failed, the opening is done again first, from
+  // the seed, so that the numbers are those of a session whose opening
+  // went well.
   start_report start(const run_hooks& hooks);
 
+  // The same press a step at a time, for a front end that takes input
+  // between steps: begin_start throws where start does; advance makes at
+  // most one step and says whether the run goes on; finish_start, once
+  // advance has said no, saves and reports. The hooks must outlive the start.
+  void begin_start(const run_hooks& hooks);
+  bool advance();
+  bool start_in_progress() const { return active_ != nullptr; }
+  start_report finish_start();
+
+  bool opened() const { return opened_; }
+  int starts_done() const { return starts_done_; }
   run_context& context() { return ctx_; }
   const run_request& request() const { return request_; }
   // Every warning reported so far, in the order found.
@@ -75,10 +91,14 @@ class run_session {
  private:
   void warn(const std::vector<std::string>& found, const run_hooks& hooks);
 
+  struct active_start;
+
   run_request request_;
   run_context ctx_;
   experiment experiment_;
   int starts_done_ = 0;
+  bool opened_ = false;
+  std::unique_ptr<active_start> active_;
   std::set<std::string> reported_;
   std::vector<std::string> warnings_;
 };

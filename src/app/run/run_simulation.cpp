@@ -23,52 +23,6 @@ std::string log_tail(int k, double t, double dt) {
   return s;
 }
 
-struct step_runner {
-  run_context& ctx;
-  const run_options& options;
-  run_result& result;
-  double u1 = 0, u2 = 0;
-
-  // One step of either phase; the observer step is given the measurements.
-  step_record measure_and_observe(bool tracking) {
-    ctx.state.t = ctx.state.t + ctx.state.dt;
-    ++result.k;
-    step_record record;
-    record.k = result.k;
-    record.t = ctx.state.t;
-    record.tracking = tracking;
-    record.x = ctx.vehicle.x;
-    record.y = ctx.vehicle.y;
-    record.theta = ctx.vehicle.theta;
-    record.v = ctx.vehicle.v;
-    record.u1 = u1;
-    record.u2 = u2;
-    record.reading = ctx.vehicle.step(ctx.state, ctx.rng, ctx.ctrl, u1, u2);
-    if (std::isinf(record.reading.d)) result.unbounded_range = true;
-    const interval R = range_measurement(record.reading.d);
-    const interval H = heading_measurement(record.reading.theta);
-    const sonar_reading& r = record.reading;
-    record.outcome =
-        tracking ? ctx.obs.tracking_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H)
-                 : ctx.obs.startup_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H);
-    record.obs = &ctx.obs;
-    return record;
-  }
-
-  void report(step_record& record) {
-    record.waypoint = ctx.ctrl.current;
-    if (options.on_step) options.on_step(record);
-  }
-
-  bool cancelled() {
-    if (options.cancelled && options.cancelled()) {
-      result.reason = run_end::cancelled;
-      return true;
-    }
-    return false;
-  }
-};
-
 }  // namespace
 
 const char* describe(run_end reason) {
@@ -103,39 +57,105 @@ interval range_measurement(double d) { return d * interval(0.999, 1.001); }
 
 interval heading_measurement(double theta) { return interval(theta) + interval(-0.001, 0.001); }
 
-run_result run_simulation(run_context& ctx, observer fresh_observer, auv fresh_vehicle,
-                          const run_options& options) {
-  run_result result;
-  result.log = std::string(log_title) + log_line_end;
-  ctx.obs = std::move(fresh_observer);
-  ctx.obs.reset();
-  ctx.vehicle = std::move(fresh_vehicle);
-  step_runner runner{ctx, options, result};
+struct simulation_run::step_runner {
+  simulation_run& run;
 
-  for (int i = 0; i <= ctx.obs.m; ++i) {
-    if (runner.cancelled()) return result;
-    runner.u1 = runner.u2 = 0.0;
+  // One step of either phase; the observer step is given the measurements.
+  step_record measure_and_observe(bool tracking) {
+    run_context& ctx = run.ctx_;
+    ctx.state.t = ctx.state.t + ctx.state.dt;
+    ++run.result_.k;
+    step_record record;
+    record.k = run.result_.k;
+    record.t = ctx.state.t;
+    record.tracking = tracking;
+    record.x = ctx.vehicle.x;
+    record.y = ctx.vehicle.y;
+    record.theta = ctx.vehicle.theta;
+    record.v = ctx.vehicle.v;
+    record.u1 = run.u1_;
+    record.u2 = run.u2_;
+    record.reading = ctx.vehicle.step(ctx.state, ctx.rng, ctx.ctrl, run.u1_, run.u2_);
+    if (std::isinf(record.reading.d)) run.result_.unbounded_range = true;
+    const interval R = range_measurement(record.reading.d);
+    const interval H = heading_measurement(record.reading.theta);
+    const sonar_reading& r = record.reading;
+    const double u1 = run.u1_, u2 = run.u2_;
+    record.outcome =
+        tracking ? ctx.obs.tracking_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H)
+                 : ctx.obs.startup_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H);
+    record.obs = &ctx.obs;
+    return record;
+  }
+
+  void report(step_record& record) {
+    record.waypoint = run.ctx_.ctrl.current;
+    if (run.options_.on_step) run.options_.on_step(record);
+  }
+
+  bool cancelled() const { return run.options_.cancelled && run.options_.cancelled(); }
+};
+
+simulation_run::simulation_run(run_context& ctx, observer fresh_observer, auv fresh_vehicle,
+                               run_options options)
+    : ctx_(ctx), options_(std::move(options)) {
+  result_.log = std::string(log_title) + log_line_end;
+  ctx_.obs = std::move(fresh_observer);
+  ctx_.obs.reset();
+  ctx_.vehicle = std::move(fresh_vehicle);
+  startup_steps_left_ = ctx_.obs.m + 1;
+}
+
+void simulation_run::end(run_end reason, bool with_log_tail) {
+  ended_ = true;
+  result_.reason = reason;
+  // A stopped run has no log to save.
+  if (with_log_tail) result_.log += log_tail(result_.k, ctx_.state.t, ctx_.state.dt);
+}
+
+bool simulation_run::advance() {
+  if (ended_) return false;
+  step_runner runner{*this};
+  if (startup_steps_left_ > 0) {
+    if (runner.cancelled()) {
+      end(run_end::cancelled, false);
+      return false;
+    }
+    u1_ = u2_ = 0.0;
     step_record record = runner.measure_and_observe(false);
     runner.report(record);
+    --startup_steps_left_;
+    return true;
   }
-  result.reason = run_end::controller_finished;
-  while (!ctx.ctrl.finished()) {
-    if (result.k >= options.max_steps) {
-      result.reason = run_end::step_limit;
-      break;
-    }
-    if (runner.cancelled()) return result;
-    step_record record = runner.measure_and_observe(true);
-    if (is_empty(ctx.obs.estimate)) {
-      result.reason = run_end::estimate_empty;
-      runner.report(record);
-      break;
-    }
-    ctx.ctrl.command(ctx.state.dt, ctx.obs.estimate, runner.u1, runner.u2);
+  if (ctx_.ctrl.finished()) {
+    end(run_end::controller_finished, true);
+    return false;
+  }
+  if (result_.k >= options_.max_steps) {
+    end(run_end::step_limit, true);
+    return false;
+  }
+  if (runner.cancelled()) {
+    end(run_end::cancelled, false);
+    return false;
+  }
+  step_record record = runner.measure_and_observe(true);
+  if (is_empty(ctx_.obs.estimate)) {
     runner.report(record);
+    end(run_end::estimate_empty, true);
+    return false;
   }
-  result.log += log_tail(result.k, ctx.state.t, ctx.state.dt);
-  return result;
+  ctx_.ctrl.command(ctx_.state.dt, ctx_.obs.estimate, u1_, u2_);
+  runner.report(record);
+  return true;
+}
+
+run_result run_simulation(run_context& ctx, observer fresh_observer, auv fresh_vehicle,
+                          const run_options& options) {
+  simulation_run run(ctx, std::move(fresh_observer), std::move(fresh_vehicle), options);
+  while (run.advance()) {
+  }
+  return run.result();
 }
 
 }  // namespace psse

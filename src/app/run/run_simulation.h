@@ -42,8 +42,36 @@ struct run_result {
   bool unbounded_range = false;  // some beam met nothing: the basin is not closed
 };
 
-// Replaces the context's observer and vehicle by the fresh ones (read by the
-// caller, so that a bad file stops the run before anything changes) and runs.
+// One run taken a step at a time, so that a window can take input, pause
+// or pace it between steps; the steps are those of run_simulation, in the
+// same order, whoever calls advance and whenever.
+class simulation_run {
+ public:
+  // Replaces the context's observer and vehicle by the fresh ones (read by
+  // the caller, so that a bad file stops the run before anything changes).
+  simulation_run(run_context& ctx, observer fresh_observer, auv fresh_vehicle, run_options options);
+  simulation_run(const simulation_run&) = delete;
+  simulation_run& operator=(const simulation_run&) = delete;
+
+  // At most one step; false once the run has ended (then nothing more).
+  bool advance();
+  bool ended() const { return ended_; }
+  // Steps so far; the whole result once ended.
+  const run_result& result() const { return result_; }
+
+ private:
+  struct step_runner;
+  void end(run_end reason, bool with_log_tail);
+
+  run_context& ctx_;
+  run_options options_;
+  run_result result_;
+  double u1_ = 0, u2_ = 0;
+  int startup_steps_left_;
+  bool ended_ = false;
+};
+
+// A whole run at once.
 run_result run_simulation(run_context& ctx, observer fresh_observer, auv fresh_vehicle,
                           const run_options& options = {});
 
