@@ -11,6 +11,7 @@
 #include "app/figures_command.h"
 #include "app/run/interrupt_watch.h"
 #include "app/run/run.h"
+#include "app/run/run_summary.h"
 #include "config/failure.h"
 #include "config/number_text.h"
 
@@ -43,26 +44,9 @@ class progress_line {
   wall_clock::time_point last_{};
 };
 
-void print_summary(std::ostream& out, const start_report& s) {
-  const run_tally& tally = s.tally;
-  out << "Run " << s.number << ": " << s.run.k << " steps, t = " << tally.t << " s; "
-      << describe(s.run.reason) << ".\n";
-  out << "  waypoints reached: " << s.waypoints_reached << " (of " << s.waypoints << ", "
-      << s.entries_done << "/" << s.entries << " entries done)\n";
-  if (tally.estimating_steps > 0) {
-    out << "  true state inside the paving's box: " << tally.steps_holding_truth << " of "
-        << tally.estimating_steps << " estimating steps ("
-        << fixed_digits(100.0 * tally.steps_holding_truth / tally.estimating_steps, 1) << " %)\n";
-    out << "  boxes examined by the pavings: " << tally.boxes << " ("
-        << fixed_digits(static_cast<double>(tally.boxes) / tally.estimating_steps, 1)
-        << " a step)\n";
-  }
-  out << "  wall time: " << fixed_digits(s.seconds, 2) << " s\n";
-}
-
 void print_where_results_are(std::ostream& out, const run_request& r) {
   out << (r.draw ? "Pictures and info.txt are in " : "info.txt is in ")
-      << std::filesystem::absolute(r.results_folder()).lexically_normal().string() << "\n";
+      << results_folder_text(r) << "\n";
 }
 
 }  // namespace
@@ -85,7 +69,7 @@ int run_headless(const run_request& request, std::ostream& out, std::ostream& er
         hooks.start_done = [&](const start_report& s) {
           progress.clear();
           entries = s.entries;
-          print_summary(summary, s);
+          summary << summary_text(s);
           for (const std::string& p : s.problems) err << p << "\n";
         };
         hooks.cancelled = [&] { return interrupt.interrupted(); };

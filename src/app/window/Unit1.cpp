@@ -1,9 +1,16 @@
 #include "app/window/Unit1.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -11,47 +18,39 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
 #include <utility>
 
+#include "app/files/trace_output.h"
+#include "app/run/run_summary.h"
+#include "app/window/replay_panel.h"
+#include "app/window/window_keys.h"
 #include "config/config_reader.h"
-#include "display/vector_state.h"
+#include "config/failure.h"
 
 namespace psse {
 
 namespace {
 
 // Where each pane sits on the window, under the caption that says what it
-// shows. Sized so that the whole experiment fits a maximised 1920 x 1080
-// screen; smaller screens scroll.
-//
-// First row, left to right: what really happens, the tracks, the estimate
-// and how it was found. Below: the time curves in a column, the outliers'
-// curves, then the memo.
+// shows. First row, left to right: what really happens, the tracks, the
+// estimate and how it was found. Below: the time curves in a column, the
+// outliers' curves.
 constexpr std::array scene_row = {true_view_pane, plane_pane, tube_pane, set_inversion_pane,
                                   diagram_pane};
 constexpr std::array time_column = {range_pane, x_pane, y_pane, heading_pane, speed_pane};
 constexpr pane_id beside_time_column = curves_pane;
 
-constexpr bool every_pane_placed_once() {
-  std::array<int, pane_count> placed{};
-  for (pane_id id : scene_row) ++placed[id];
-  for (pane_id id : time_column) ++placed[id];
-  ++placed[beside_time_column];
-  for (int n : placed) {
-    if (n != 1) return false;
-  }
-  return true;
-}
-static_assert(every_pane_placed_once());
-
 constexpr int margin = 12;
 constexpr int caption_height = 18;
-constexpr int below_button = 14;
-constexpr int beside_button = 18;
 constexpr int between_scenes = 16;
 constexpr int between_rows = 22;
 constexpr int between_time_panes = 6;
 constexpr int between_columns = 24;
+// How often the memo and the panes are shown during a run.
+constexpr qint64 frame_ms = 33;
 
 // The memo's text is the report as written; the box shows its lines.
 QString shown_lines(const std::string& text) {
@@ -66,8 +65,6 @@ QString joined(const std::vector<std::string>& lines, const char* separator) {
   return list.join(separator);
 }
 
-// A caption over a widget, both kept at the top of their place; the
-// caption is as wide as the widget and cut there.
 QLayout* captioned(const char* caption, QWidget* shown) {
   auto* label = new QLabel(QString::fromUtf8(caption));
   label->setFixedSize(shown->width(), caption_height);
@@ -85,140 +82,398 @@ QHBoxLayout* row(int spacing) {
   return r;
 }
 
+QPushButton* tool_button(const char* text, const char* name, const char* tip, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setToolTip(tip);
+  // The keys belong to the window's shortcuts, never to a button that
+  // happens to have the focus.
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+QString folder_text(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
 }  // namespace
 
 TForm1::TForm1(const run_request& request, error_display show_error)
-    : session_(request), ctx_(session_.context()), error_display_(std::move(show_error)) {
+    : request_(request),
+      error_display_(std::move(show_error)),
+      pacer_({[this] { return session_->advance(); }, [this] { show_frame(); },
+              [this] { end_run(); }}),
+      memory_(load_window_memory()) {
   setObjectName("Form1");
-  setWindowTitle(application_title);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidget(build_layout());
-  setCentralWidget(scroll);
-  connect_refresh_hooks();
-  since_repaint_.start();
-  try {
-    session_.open(hooks());
-    show_warnings(session_.warnings());
-  } catch (const config_error& e) {
-    this->show_error(QString::fromUtf8(e.what()));
-  }
+  session_ = std::make_unique<run_session>(request_);
+  build_controls();
+  build_actions();
+  if (memory_.speed >= 0) set_speed(memory_.speed);
+  open_session();
+  remember_folder();
+  update_controls();
+  Button1->setFocus();
 }
 
-// The run context is destroyed with the window: its vehicle, controller and
-// observer go in this order, being declared the other way round.
-TForm1::~TForm1() = default;
+// The run context is destroyed with the session: its vehicle, controller
+// and observer go in this order, being declared the other way round.
+TForm1::~TForm1() { pacer_.halt(); }
 
-QWidget* TForm1::build_layout() {
+void TForm1::build_controls() {
+  auto* bar = addToolBar("Run");
+  bar->setObjectName("RunBar");
+  bar->setMovable(false);
+  Button1 = new QPushButton("Start", bar);
+  Button1->setObjectName("Button1");
+  Button1->setToolTip("Start a run (Space or Return)");
+  QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  stop_ = tool_button("Stop", "Stop", "Stop the run; nothing is saved (Esc)", bar);
+  pause_ = tool_button("Pause", "Pause", "Pause or resume (P)", bar);
+  step_ = tool_button("Step", "Step", "One step (S or Right)", bar);
+  afresh_ = tool_button("Start afresh", "Afresh",
+                        "A new run from the folder's files and the seed (Ctrl+R)", bar);
+  QObject::connect(stop_, &QPushButton::clicked, this, [this] { stop_run(); });
+  QObject::connect(pause_, &QPushButton::clicked, this, [this] { toggle_pause(); });
+  QObject::connect(step_, &QPushButton::clicked, this, [this] { step_run(); });
+  QObject::connect(afresh_, &QPushButton::clicked, this, [this] { start_afresh(); });
+  speed_ = new QComboBox(bar);
+  speed_->setObjectName("Speed");
+  speed_->setFocusPolicy(Qt::NoFocus);
+  speed_->setToolTip("How fast the run plays (+ and -); the numbers are the same at every speed");
+  for (const speed_choice& s : speed_choices) speed_->addItem(s.label);
+  speed_->setCurrentIndex(pacer_.speed());
+  QObject::connect(speed_, &QComboBox::activated, this, [this](int i) { set_speed(i); });
+  folder_label_ = new QLabel(bar);
+  for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(stop_),
+                     static_cast<QWidget*>(pause_), static_cast<QWidget*>(step_),
+                     static_cast<QWidget*>(afresh_)}) {
+    bar->addWidget(w);
+  }
+  bar->addSeparator();
+  bar->addWidget(new QLabel(" Speed: ", bar));
+  bar->addWidget(speed_);
+  bar->addSeparator();
+  bar->addWidget(folder_label_);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("Views");
+  tabs_->addTab(build_panes(), "Panes");
+  auto* plots = new QLabel("The plots show once a run has begun.", tabs_);
+  plots->setObjectName("Plots");
+  plots->setAlignment(Qt::AlignCenter);
+  tabs_->addTab(plots, "Plots");
+  setCentralWidget(tabs_);
+
+  auto* side = new QDockWidget("Run", this);
+  side->setObjectName("RunDock");
+  side->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  side->setWidget(build_side_panel());
+  addDockWidget(Qt::RightDockWidgetArea, side);
+
+  auto* replay_dock = new QDockWidget("Replay", this);
+  replay_dock->setObjectName("ReplayDock");
+  replay_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  replay_ = new replay_panel(replay_dock);
+  replay_->on_row = [this](std::size_t i) { show_replay_row(i); };
+  replay_dock->setWidget(replay_);
+  addDockWidget(Qt::BottomDockWidgetArea, replay_dock);
+}
+
+QWidget* TForm1::build_panes() {
   auto* content = new QWidget;
   for (std::size_t i = 0; i < pane_count; ++i) {
-    images[i] = new pane_view(ctx_.panes[i], content);
+    images[i] = new pane_view(nullptr, nullptr, static_cast<pane_id>(i), content);
     images[i]->setObjectName(pane_layout[i].control);
+    images[i]->setFixedSize(pane_layout[i].width, pane_layout[i].height);
   }
+  const auto captioned_pane = [this](pane_id id) {
+    return captioned(pane_layout[id].caption, images[id]);
+  };
   QHBoxLayout* scenes = row(between_scenes);
   for (pane_id id : scene_row) scenes->addLayout(captioned_pane(id));
+  auto* times = new QVBoxLayout;
+  times->setSpacing(between_time_panes);
+  for (pane_id id : time_column) times->addLayout(captioned_pane(id));
+  QHBoxLayout* curves = row(between_columns);
+  curves->addLayout(times);
+  curves->addLayout(captioned_pane(beside_time_column));
+  curves->addStretch();
 
   auto* page = new QVBoxLayout(content);
   page->setContentsMargins(margin, margin, margin, margin);
   page->setSpacing(0);
   page->setSizeConstraint(QLayout::SetFixedSize);
-  page->addLayout(header_row(content));
-  page->addSpacing(below_button);
   page->addLayout(scenes);
   page->addSpacing(between_rows);
-  page->addLayout(curves_row(content));
-  show_memo();
-  return content;
+  page->addLayout(curves);
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(content);
+  return scroll;
 }
 
-// The folder as it was given (examples/basin), or in full where that says
-// little (".").
+QWidget* TForm1::build_side_panel() {
+  auto* panel = new QWidget;
+  auto* column = new QVBoxLayout(panel);
+  summary_ = new QLabel(panel);
+  summary_->setObjectName("Summary");
+  summary_->setWordWrap(true);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  summary_->setText("Press Start (Space or Return) to run the experiment. F1 lists the keys.");
+  open_results_ = new QPushButton("Open the results folder", panel);
+  open_results_->setObjectName("OpenResults");
+  open_results_->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(open_results_, &QPushButton::clicked, this, [this] {
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QString::fromStdString(results_folder_text(request_))));
+  });
+  Memo1 = new QPlainTextEdit(panel);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setFocusPolicy(Qt::NoFocus);
+  Memo1->setMinimumHeight(110);
+  column->addWidget(new QLabel("<b>Last run</b>", panel));
+  column->addWidget(summary_);
+  column->addWidget(open_results_);
+  column->addWidget(new QLabel("<b>Status</b>", panel));
+  column->addWidget(Memo1, 1);
+  panel->setMinimumWidth(260);
+  return panel;
+}
+
+void TForm1::build_actions() {
+  const auto action = [this](const char* name, QList<QKeySequence> keys, auto slot) {
+    auto* a = new QAction(name, this);
+    a->setObjectName(name);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(a, &QAction::triggered, this, slot);
+    addAction(a);
+    return a;
+  };
+  action("start", {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}, [this] {
+    // Return in an editor finishes that edit; it does not start a run.
+    if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) {
+      Button1->setFocus();
+      return;
+    }
+    Button1Click();
+  });
+  action("stop", {Qt::Key_Escape}, [this] { stop_run(); });
+  action("pause", {Qt::Key_P}, [this] { toggle_pause(); });
+  action("step", {Qt::Key_S, Qt::Key_Right}, [this] { step_run(); });
+  action("faster", {Qt::Key_Plus, Qt::Key_Equal}, [this] { set_speed(pacer_.speed() + 1); });
+  action("slower", {Qt::Key_Minus}, [this] { set_speed(pacer_.speed() - 1); });
+  action("afresh", {QKeySequence(Qt::CTRL | Qt::Key_R)}, [this] { start_afresh(); });
+  action("panes", {QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { tabs_->setCurrentIndex(0); });
+  action("plots", {QKeySequence(Qt::CTRL | Qt::Key_2)}, [this] { tabs_->setCurrentIndex(1); });
+
+  QMenu* file = menuBar()->addMenu("&File");
+  QAction* open = file->addAction("&Open scenario folder…", this, [this] { choose_folder(); });
+  open->setShortcut(QKeySequence::Open);
+  recent_menu_ = file->addMenu("Open &recent");
+  QAction* exported = file->addAction("&Export trace…", this, [this] { choose_export_file(); });
+  exported->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  file->addSeparator();
+  QAction* quit = file->addAction("&Quit", this, [this] { close(); });
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QMenu* help = menuBar()->addMenu("&Help");
+  QAction* keys = help->addAction("&Keys", this, [this] { show_keys(); });
+  keys->setShortcut(QKeySequence(Qt::Key_F1));
+  rebuild_recent_menu();
+}
+
+void TForm1::open_session() {
+  point_views_at_context();
+  update_title();
+  trace_.clear();
+  last_start_row_ = 0;
+  replay_->clear();
+  statusBar()->clearMessage();
+  try {
+    session_->open(hooks());
+    show_warnings(session_->warnings());
+  } catch (const config_error& e) {
+    show_error(QString::fromUtf8(e.what()));
+  }
+  show_memo();
+}
+
+void TForm1::renew_session() {
+  session_ = std::make_unique<run_session>(request_);
+  afresh_next_ = false;
+  open_session();
+}
+
+void TForm1::point_views_at_context() {
+  run_context& ctx = session_->context();
+  for (std::size_t i = 0; i < pane_count; ++i) {
+    images[i]->show_pane(&ctx.panes[i], &ctx.state.frames[i]);
+  }
+  connect_refresh_hooks();
+}
+
+void TForm1::connect_refresh_hooks() {
+  run_context& ctx = session_->context();
+  // Shown at the next frame; a step only says that something changed.
+  for (pane& p : ctx.panes) p.set_refresh_hook({});
+  ctx.state.status.refresh_hook = [this] { memo_changed_ = true; };
+}
+
 std::string TForm1::shown_folder() const {
-  const std::filesystem::path& given = session_.request().dir;
+  const std::filesystem::path& given = request_.dir;
   std::filesystem::path shown = given.lexically_normal();
   if (given.is_absolute() || shown == ".")
     shown = std::filesystem::absolute(given).lexically_normal();
-  // No trailing separator, as "./" and "/tmp/x/." normalise to.
   if (shown.filename().empty() && shown.has_relative_path()) shown = shown.parent_path();
   return shown.string();
 }
 
-QLayout* TForm1::header_row(QWidget* content) {
-  Button1 = new QPushButton("Start", content);
-  Button1->setObjectName("Button1");
-  Button1->setFixedSize(90, 30);
-  QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  auto* folder =
-      new QLabel(QString("Configuration: %1").arg(QString::fromStdString(shown_folder())), content);
-  folder->setFixedHeight(30);
-  QHBoxLayout* header = row(beside_button);
-  header->addWidget(Button1);
-  header->addWidget(folder);
-  header->addStretch();
-  return header;
+void TForm1::update_title() {
+  const QString folder = QString::fromStdString(shown_folder());
+  folder_label_->setText(QString(" Configuration: %1").arg(folder));
+  setWindowTitle(QString("%1 — %2").arg(folder, application_title));
 }
 
-QLayout* TForm1::curves_row(QWidget* content) {
-  auto* times = new QVBoxLayout;
-  times->setSpacing(between_time_panes);
-  for (pane_id id : time_column) times->addLayout(captioned_pane(id));
-  Memo1 = new QPlainTextEdit(content);
-  Memo1->setObjectName("Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setFixedSize(281, 120);
-  QHBoxLayout* curves = row(between_columns);
-  curves->addLayout(times);
-  curves->addLayout(captioned_pane(beside_time_column));
-  curves->addLayout(captioned("Status", Memo1));
-  curves->addStretch();
-  return curves;
+run_hooks TForm1::hooks() {
+  run_hooks h;
+  h.cancelled = [this] { return stop_requested_; };
+  h.step = [this](int start, const step_record& r) { trace_.add(start, r); };
+  return h;
 }
 
-QLayout* TForm1::captioned_pane(pane_id id) const {
-  return captioned(pane_layout[id].caption, images[id]);
+void TForm1::Button1Click() {
+  if (running()) return;
+  begin_run(false);
 }
 
-void TForm1::connect_refresh_hooks() {
-  for (std::size_t i = 0; i < pane_count; ++i) {
-    pane_view* view = images[i];
-    ctx_.panes[i].set_refresh_hook([this, view] {
-      view->update();
-      show_progress();
-    });
+bool TForm1::begin_run(bool paused) {
+  if (afresh_next_) renew_session();
+  stop_requested_ = false;
+  last_start_row_ = trace_.size();
+  replay_->clear();
+  try {
+    session_->begin_start(hooks());
+  } catch (const config_error& e) {
+    // Nothing ran: Start stays for the next try.
+    show_error(QString::fromUtf8(e.what()));
+    return false;
   }
-  ctx_.state.status.refresh_hook = [this] {
-    memo_changed_ = true;
-    show_progress();
-  };
+  summary_->setText(QString("Run %1 going on…").arg(session_->starts_done()));
+  pacer_.begin(paused);
+  update_controls();
+  show_message(paused ? "Paused: S or Right makes one step, P resumes" : "Running: Esc stops");
+  return true;
 }
 
-void TForm1::show_progress() {
-  if (!running_ || since_repaint_.elapsed() < 33) return;
-  since_repaint_.restart();
+void TForm1::stop_run() {
+  if (!running()) return;
+  stop_requested_ = true;
+  pacer_.halt();
+  // The run sees the stop before its next step.
+  while (session_->advance()) {
+  }
+  end_run();
+}
+
+void TForm1::end_run() {
+  pacer_.halt();
+  try {
+    last_result_ = session_->finish_start();
+  } catch (const std::exception& e) {
+    // Anything else is not the user's to mend: say what and end.
+    update_controls();
+    show_error(QString::fromUtf8(e.what()));
+    QCoreApplication::exit(1);
+    return;
+  }
+  const bool stopped = last_result_.run.reason == run_end::cancelled;
+  // A stopped run leaves its vehicle, observer and controller in the
+  // middle of things: the next Start begins afresh, as `psse run` would.
+  if (stopped) afresh_next_ = true;
+  show_memo();
+  for (pane_view* view : images) view->update();
+  show_summary(last_result_);
+  show_replay();
+  update_controls();
+  Button1->setFocus();
+  if (!last_result_.problems.empty()) show_error(joined(last_result_.problems, "\n"));
+  if (on_run_end) on_run_end();
+}
+
+void TForm1::toggle_pause() {
+  if (!running()) return;
+  if (pacer_.paused()) {
+    pacer_.resume();
+    show_message("Running: Esc stops");
+  } else {
+    pacer_.pause();
+    show_frame();
+    show_message("Paused: S or Right makes one step, P resumes");
+  }
+  update_controls();
+}
+
+void TForm1::step_run() {
+  if (!running()) {
+    if (!begin_run(true)) return;
+  }
+  pacer_.step_once();
+  update_controls();
+}
+
+void TForm1::start_afresh() {
+  if (running()) stop_run();
+  renew_session();
+  begin_run(false);
+}
+
+void TForm1::set_speed(int index) {
+  pacer_.set_speed(index);
+  if (speed_ != nullptr) speed_->setCurrentIndex(pacer_.speed());
+  memory_.speed = pacer_.speed();
+  save_window_memory(memory_);
+}
+
+void TForm1::open_folder(const std::filesystem::path& folder) {
+  if (running()) stop_run();
+  request_.dir = folder;
+  renew_session();
+  remember_folder();
+  summary_->setText("Press Start (Space or Return) to run the experiment. F1 lists the keys.");
+}
+
+void TForm1::show_frame() {
   if (memo_changed_) show_memo();
-  // Repaints only: clicks and keys wait until the run ends, as they would
-  // on a window busy with its Start handler.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  leave_vector_registers_clean();
+  for (pane_view* view : images) view->update();
 }
 
 void TForm1::show_memo() {
   memo_changed_ = false;
-  Memo1->setPlainText(shown_lines(ctx_.state.status.text));
+  Memo1->setPlainText(shown_lines(session_->context().state.status.text));
 }
 
-QString TForm1::memo_text() const { return QString::fromStdString(ctx_.state.status.text); }
+QString TForm1::memo_text() const {
+  return QString::fromStdString(session_->context().state.status.text);
+}
 
 QString TForm1::status_line() const { return statusBar()->currentMessage(); }
+
+QString TForm1::summary() const { return summary_->text(); }
+
+void TForm1::show_message(const QString& message) {
+  QStringList parts;
+  if (!session_->warnings().empty()) parts << joined(session_->warnings(), "   ");
+  if (!message.isEmpty()) parts << message;
+  statusBar()->showMessage(parts.join("   "));
+}
 
 void TForm1::show_warnings(const std::vector<std::string>& warnings) {
   statusBar()->showMessage(joined(warnings, "   "));
   if (warnings.empty()) return;
-  ctx_.state.status.text = joined(warnings, "\n").toStdString();
+  session_->context().state.status.text = joined(warnings, "\n").toStdString();
   show_memo();
 }
 
 void TForm1::show_error(const QString& message) {
-  ctx_.state.status.text = message.toStdString();
+  session_->context().state.status.text = message.toStdString();
   if (Memo1 != nullptr) show_memo();
   if (error_display_) {
     error_display_(message);
@@ -227,40 +482,132 @@ void TForm1::show_error(const QString& message) {
   }
 }
 
-void TForm1::Button1Click() {
-  if (running_) return;
-  Button1->hide();
-  running_ = true;
-  try {
-    last_result_ = session_.start(hooks());
-    running_ = false;
-    // The memo holds the run's last report now; the warnings stay below.
-    statusBar()->showMessage(joined(last_result_.warnings, "   "));
-    show_memo();
-    for (auto* view : images) view->update();
-    if (!last_result_.problems.empty()) {
-      show_error(joined(last_result_.problems, "\n"));
-    }
-  } catch (const config_error& e) {
-    running_ = false;
-    // Nothing ran: the button comes back for the next try.
-    Button1->show();
-    show_error(QString::fromUtf8(e.what()));
-  } catch (const std::exception& e) {
-    // Anything else is not the user's to mend: say what and end.
-    running_ = false;
-    show_error(QString::fromUtf8(e.what()));
-    QCoreApplication::exit(1);
+void TForm1::show_summary(const start_report& r) {
+  QString text = QString::fromStdString(summary_text(r)).trimmed().toHtmlEscaped();
+  text.replace("\n", "<br>");
+  const QString folder = QString::fromStdString(results_folder_text(request_)).toHtmlEscaped();
+  QString outcome;
+  if (r.run.reason == run_end::cancelled) {
+    outcome = "Stopped: nothing saved. The next Start begins afresh.";
+  } else if (!r.problems.empty()) {
+    outcome = "Not saved: " + QString::fromStdString(r.problems.front()).toHtmlEscaped();
+  } else if (request_.save_results) {
+    outcome = "Saved info.txt and the bitmaps in " + folder;
+  }
+  QString next;
+  const controller& ctrl = session_->context().ctrl;
+  if (r.run.reason != run_end::cancelled && ctrl.finished()) {
+    next = QString(
+               "The controller's list is done: Start goes on from its end (the %1 start-up "
+               "steps only); Start afresh (Ctrl+R) begins again from its first entry.")
+               .arg(session_->context().obs.m + 1);
+  }
+  summary_->setText(text + "<br><br>" + outcome + (next.isEmpty() ? "" : "<br><br>" + next));
+  const QString line = QString("Run %1 ended at step %2, t = %3 s: %4. %5")
+                           .arg(r.number)
+                           .arg(r.run.k)
+                           .arg(r.tally.t, 0, 'f', 2)
+                           .arg(describe(r.run.reason))
+                           .arg(r.run.reason == run_end::cancelled ? "Nothing saved."
+                                : r.problems.empty() && request_.save_results
+                                    ? "Saved in " + QString::fromStdString(
+                                                        results_folder_text(request_)) +
+                                          "."
+                                    : QString());
+  show_message(next.isEmpty() ? line : line + "   " + next);
+}
+
+void TForm1::show_replay() {
+  replay_->show_rows(trace_, last_start_row_, trace_.size() - last_start_row_);
+}
+
+void TForm1::show_replay_row(std::size_t) {}
+
+void TForm1::update_controls() {
+  const bool on = running();
+  Button1->setEnabled(!on);
+  stop_->setEnabled(on);
+  pause_->setEnabled(on);
+  pause_->setText(on && pacer_.paused() ? "Resume" : "Pause");
+  replay_->setEnabled(!on && replay_->active());
+  // Disabled, Start would hand the focus to a neighbour that the keys
+  // then reach; the window keeps it.
+  if (on) tabs_->setFocus();
+}
+
+void TForm1::remember_folder() {
+  const QString folder =
+      QString::fromStdString(std::filesystem::absolute(request_.dir).lexically_normal().string());
+  memory_.recent_folders = with_recent_folder(memory_.recent_folders, folder);
+  save_window_memory(memory_);
+  rebuild_recent_menu();
+}
+
+void TForm1::rebuild_recent_menu() {
+  recent_menu_->clear();
+  for (const QString& folder : memory_.recent_folders) {
+    recent_menu_->addAction(folder, this,
+                            [this, folder] { open_folder(folder.toStdString()); });
+  }
+  recent_menu_->setEnabled(!memory_.recent_folders.isEmpty());
+}
+
+void TForm1::choose_folder() {
+  const QString start = memory_.recent_folders.isEmpty() ? QString::fromStdString(shown_folder())
+                                                         : memory_.recent_folders.front();
+  const QString folder = QFileDialog::getExistingDirectory(this, "Open a scenario folder", start);
+  if (!folder.isEmpty()) open_folder(folder.toStdString());
+}
+
+bool TForm1::export_trace(const std::filesystem::path& file, QString& problem) const {
+  std::ostringstream unused;
+  trace_output out(file.string(), unused);
+  if (!out.is_open()) {
+    problem = QString::fromStdString(out.error());
+    return false;
+  }
+  trace_.write_csv(out.stream());
+  out.check();
+  if (!out.commit()) {
+    problem = QString::fromStdString(out.error());
+    return false;
+  }
+  return true;
+}
+
+void TForm1::choose_export_file() {
+  if (trace_.empty()) {
+    show_message("No trace yet: run the experiment first.");
+    return;
+  }
+  const QString file = QFileDialog::getSaveFileName(
+      this, "Export the trace", folder_text(request_.results_folder() / "trace.csv"),
+      "CSV files (*.csv)");
+  if (file.isEmpty()) return;
+  QString problem;
+  if (export_trace(file.toStdString(), problem)) {
+    show_message("Trace written to " + file);
+  } else {
+    show_error(problem);
   }
 }
 
-run_hooks TForm1::hooks() {
-  run_hooks h;
-  h.cancelled = [this] { return closing_; };
-  return h;
+void TForm1::show_keys() {
+  QString text = "<table>";
+  for (const window_key& k : window_keys) {
+    text += QString("<tr><td><b>%1</b>&nbsp;&nbsp;</td><td>%2</td></tr>").arg(k.keys, k.does);
+  }
+  text += "<tr><td><b>F1</b></td><td>This list</td></tr></table>";
+  auto* box = new QMessageBox(QMessageBox::NoIcon, "Keys", text, QMessageBox::Close, this);
+  box->setObjectName("Keys");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
 }
 
-void TForm1::FormClick() { Button1->show(); }
+void TForm1::FormClick() {
+  if (!running()) Button1->show();
+}
 
 void TForm1::mousePressEvent(QMouseEvent* event) {
   FormClick();
@@ -268,8 +615,9 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // A run in progress stops at its next step and saves nothing.
-  closing_ = true;
+  // A run in progress stops at its next step and saves nothing; the
+  // window then closes at once.
+  stop_run();
   event->accept();
 }
 

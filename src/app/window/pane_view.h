@@ -4,12 +4,16 @@
 #include <QWidget>
 
 #include "display/pane.h"
+#include "display/pane_layout.h"
+#include "display/repere.h"
 
 namespace psse {
 
 class pane_view : public QWidget {
  public:
-  pane_view(const pane& shown, QWidget* parent);
+  pane_view(const pane* shown, const repere* frame, pane_id id, QWidget* parent);
+  // The window replaces its run context on a fresh start.
+  void show_pane(const pane* shown, const repere* frame);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -17,7 +21,9 @@ class pane_view : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  const pane& shown_;
+  const pane* shown_;
+  const repere* frame_;
+  pane_id id_;
 };
 
 }  // namespace psse

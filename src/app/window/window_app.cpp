@@ -47,9 +47,7 @@ int take_screenshot(const window_options& options, const std::filesystem::path& 
     return 2;
   }
   show_maximised(form);
-  QTimer::singleShot(500, &form, [&] {
-    form.Button1Click();
-    form.FormClick();
+  form.on_run_end = [&] {
     QApplication::processEvents();
     if (!errors.isEmpty()) {
       print_errors(errors);
@@ -59,6 +57,13 @@ int take_screenshot(const window_options& options, const std::filesystem::path& 
     const bool saved = form.grab().save(QString::fromStdString(file.string()), "PNG");
     if (!saved) std::cerr << file.string() << ": cannot save the picture\n";
     QApplication::exit(saved ? 0 : 1);
+  };
+  QTimer::singleShot(500, &form, [&] {
+    form.Button1Click();
+    if (!form.running()) {
+      print_errors(errors);
+      QApplication::exit(1);
+    }
   });
   return QApplication::exec();
 }
