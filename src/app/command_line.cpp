@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "config/failure.h"
+#include "config/number_text.h"
 
 namespace psse {
 
@@ -23,26 +24,6 @@ std::string cli_spelling(const std::string& option) {
     if (c == '_') c = '-';
   }
   return spelled;
-}
-
-long long count_from_text(const std::string& text) {
-  long long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (ec == std::errc::result_out_of_range) {
-    return text.starts_with('-') ? std::numeric_limits<long long>::min()
-                                 : std::numeric_limits<long long>::max();
-  }
-  if (ec != std::errc() || stop != end) return std::numeric_limits<long long>::min();
-  return value;
-}
-
-double number_from_text(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || stop != end) return std::nan("");
-  return value;
 }
 
 int exit_status_of(const std::function<void()>& action, std::ostream& err) {

@@ -23,11 +23,6 @@ class command {
 // "--max-steps" for the request's max_steps; "--set" for its overrides.
 std::string cli_spelling(const std::string& option);
 
-// The value of an option's text, or a value that no rule allows (so that
-// the request's check says what is), when the text is not a number.
-long long count_from_text(const std::string& text);
-double number_from_text(const std::string& text);
-
 // Runs the action; a failure is said on `err` in the command line's
 // spelling. The exit status: 0, or the failure's.
 int exit_status_of(const std::function<void()>& action, std::ostream& err);

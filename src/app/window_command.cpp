@@ -2,6 +2,7 @@
 
 #include "app/run/run_request.h"
 #include "app/window/window_app.h"
+#include "config/number_text.h"
 
 namespace psse {
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace psse {
@@ -100,6 +101,26 @@ std::string format_real(double value) {
   const bool fixed = d.exponent <= real_digits && d.exponent >= -3;
   const std::string body = fixed ? fixed_notation(d) : scientific_notation(d);
   return d.negative ? "-" + body : body;
+}
+
+long long count_from_text(const std::string& text) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec == std::errc::result_out_of_range) {
+    return text.starts_with('-') ? std::numeric_limits<long long>::min()
+                                 : std::numeric_limits<long long>::max();
+  }
+  if (ec != std::errc() || stop != end) return std::numeric_limits<long long>::min();
+  return value;
+}
+
+double number_from_text(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || stop != end) return std::nan("");
+  return value;
 }
 
 }  // namespace psse

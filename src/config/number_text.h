@@ -21,4 +21,9 @@ std::string fixed_digits(double value, int digits);
 // significant digits, no trailing zeros, and an exponent written E-5 / E20.
 std::string format_real(double value);
 
+// The value of an option's text, or a value that no rule allows (so that
+// the request's check says what is), when the text is not a number.
+long long count_from_text(const std::string& text);
+double number_from_text(const std::string& text);
+
 }  // namespace psse

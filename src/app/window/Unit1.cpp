@@ -26,6 +26,7 @@
 #include "app/files/trace_output.h"
 #include "app/run/run_summary.h"
 #include "app/window/replay_panel.h"
+#include "app/window/run_settings_panel.h"
 #include "app/window/window_keys.h"
 #include "config/config_reader.h"
 #include "config/failure.h"
@@ -142,9 +143,9 @@ void TForm1::build_controls() {
   speed_->setCurrentIndex(pacer_.speed());
   QObject::connect(speed_, &QComboBox::activated, this, [this](int i) { set_speed(i); });
   folder_label_ = new QLabel(bar);
-  for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(stop_),
-                     static_cast<QWidget*>(pause_), static_cast<QWidget*>(step_),
-                     static_cast<QWidget*>(afresh_)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(Button1), static_cast<QWidget*>(stop_), static_cast<QWidget*>(pause_),
+        static_cast<QWidget*>(step_), static_cast<QWidget*>(afresh_)}) {
     bar->addWidget(w);
   }
   bar->addSeparator();
@@ -229,6 +230,14 @@ QWidget* TForm1::build_side_panel() {
   Memo1->setReadOnly(true);
   Memo1->setFocusPolicy(Qt::NoFocus);
   Memo1->setMinimumHeight(110);
+  settings_ = new run_settings_panel(panel);
+  settings_->setObjectName("Parameters");
+  settings_->on_changed = [this] {
+    afresh_next_ = true;
+    show_message("Parameters changed: the next Start begins afresh with them");
+  };
+  column->addWidget(new QLabel("<b>Parameters</b> (empty: the files' value)", panel));
+  column->addWidget(settings_);
   column->addWidget(new QLabel("<b>Last run</b>", panel));
   column->addWidget(summary_);
   column->addWidget(open_results_);
@@ -281,6 +290,8 @@ void TForm1::build_actions() {
 }
 
 void TForm1::open_session() {
+  settings_->load(request_.dir);
+  settings_->set_request(request_);
   point_views_at_context();
   update_title();
   trace_.clear();
@@ -345,7 +356,15 @@ void TForm1::Button1Click() {
 }
 
 bool TForm1::begin_run(bool paused) {
-  if (afresh_next_) renew_session();
+  if (afresh_next_) {
+    try {
+      request_ = settings_->request(request_);
+    } catch (const failure& e) {
+      show_error(QString::fromUtf8(e.what()));
+      return false;
+    }
+    renew_session();
+  }
   stop_requested_ = false;
   last_start_row_ = trace_.size();
   replay_->clear();
@@ -421,7 +440,7 @@ void TForm1::step_run() {
 
 void TForm1::start_afresh() {
   if (running()) stop_run();
-  renew_session();
+  afresh_next_ = true;
   begin_run(false);
 }
 
@@ -503,17 +522,16 @@ void TForm1::show_summary(const start_report& r) {
                .arg(session_->context().obs.m + 1);
   }
   summary_->setText(text + "<br><br>" + outcome + (next.isEmpty() ? "" : "<br><br>" + next));
-  const QString line = QString("Run %1 ended at step %2, t = %3 s: %4. %5")
-                           .arg(r.number)
-                           .arg(r.run.k)
-                           .arg(r.tally.t, 0, 'f', 2)
-                           .arg(describe(r.run.reason))
-                           .arg(r.run.reason == run_end::cancelled ? "Nothing saved."
-                                : r.problems.empty() && request_.save_results
-                                    ? "Saved in " + QString::fromStdString(
-                                                        results_folder_text(request_)) +
-                                          "."
-                                    : QString());
+  const QString line =
+      QString("Run %1 ended at step %2, t = %3 s: %4. %5")
+          .arg(r.number)
+          .arg(r.run.k)
+          .arg(r.tally.t, 0, 'f', 2)
+          .arg(describe(r.run.reason))
+          .arg(r.run.reason == run_end::cancelled ? "Nothing saved."
+               : r.problems.empty() && request_.save_results
+                   ? "Saved in " + QString::fromStdString(results_folder_text(request_)) + "."
+                   : QString());
   show_message(next.isEmpty() ? line : line + "   " + next);
 }
 
@@ -546,8 +564,7 @@ void TForm1::remember_folder() {
 void TForm1::rebuild_recent_menu() {
   recent_menu_->clear();
   for (const QString& folder : memory_.recent_folders) {
-    recent_menu_->addAction(folder, this,
-                            [this, folder] { open_folder(folder.toStdString()); });
+    recent_menu_->addAction(folder, this, [this, folder] { open_folder(folder.toStdString()); });
   }
   recent_menu_->setEnabled(!memory_.recent_folders.isEmpty());
 }

@@ -30,6 +30,7 @@ class QTabWidget;
 namespace psse {
 
 class replay_panel;
+class run_settings_panel;
 
 inline constexpr const char* application_title = "Probabilistic Set-membership State Estimation";
 
@@ -85,6 +86,7 @@ class TForm1 : public QMainWindow {
   const start_report& last_result() const { return last_result_; }
   const recorded_trace& trace() const { return trace_; }
   replay_panel* replay() const { return replay_; }
+  run_settings_panel* settings() const { return settings_; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -144,6 +146,7 @@ class TForm1 : public QMainWindow {
   QTabWidget* tabs_ = nullptr;
   QMenu* recent_menu_ = nullptr;
   replay_panel* replay_ = nullptr;
+  run_settings_panel* settings_ = nullptr;
 };
 
 }  // namespace psse

@@ -66,29 +66,6 @@ count_rule rule_of(int field) {
   }
 }
 
-// A text read as the command line reads an option's (app/command_line.cpp,
-// a layer above this one): what is not a number becomes a value no rule
-// allows, so that the rule's own words say what is.
-long long count_from_text(const std::string& text) {
-  long long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (ec == std::errc::result_out_of_range) {
-    return text.starts_with('-') ? std::numeric_limits<long long>::min()
-                                 : std::numeric_limits<long long>::max();
-  }
-  if (ec != std::errc() || stop != end) return std::numeric_limits<long long>::min();
-  return value;
-}
-
-double number_from_text(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || stop != end) return std::nan("");
-  return value;
-}
-
 struct reading {
   double value = 0;
   std::string problem;  // what the field allows, when its text is not that
