@@ -45,8 +45,8 @@ class progress_line {
 };
 
 void print_where_results_are(std::ostream& out, const run_request& r) {
-  out << (r.draw ? "Pictures and info.txt are in " : "info.txt is in ")
-      << results_folder_text(r) << "\n";
+  out << (r.draw ? "Pictures and info.txt are in " : "info.txt is in ") << results_folder_text(r)
+      << "\n";
 }
 
 }  // namespace
