@@ -25,6 +25,7 @@
 
 #include "app/files/trace_output.h"
 #include "app/run/run_summary.h"
+#include "app/window/pane_grid.h"
 #include "app/window/replay_panel.h"
 #include "app/window/run_settings_panel.h"
 #include "app/window/window_keys.h"
@@ -35,23 +36,6 @@ namespace psse {
 
 namespace {
 
-// Where each pane sits on the window, under the caption that says what it
-// shows. First row, left to right: what really happens, the tracks, the
-// estimate and how it was found. Below: the time curves in a column, the
-// outliers' curves.
-constexpr std::array scene_row = {true_view_pane, plane_pane, tube_pane, set_inversion_pane,
-                                  diagram_pane};
-constexpr std::array time_column = {range_pane, x_pane, y_pane, heading_pane, speed_pane};
-constexpr pane_id beside_time_column = curves_pane;
-
-constexpr int margin = 12;
-constexpr int caption_height = 18;
-constexpr int between_scenes = 16;
-constexpr int between_rows = 22;
-constexpr int between_time_panes = 6;
-constexpr int between_columns = 24;
-// How often the memo and the panes are shown during a run.
-constexpr qint64 frame_ms = 33;
 
 // The memo's text is the report as written; the box shows its lines.
 QString shown_lines(const std::string& text) {
@@ -64,23 +48,6 @@ QString joined(const std::vector<std::string>& lines, const char* separator) {
   QStringList list;
   for (const std::string& line : lines) list << QString::fromStdString(line);
   return list.join(separator);
-}
-
-QLayout* captioned(const char* caption, QWidget* shown) {
-  auto* label = new QLabel(QString::fromUtf8(caption));
-  label->setFixedSize(shown->width(), caption_height);
-  auto* column = new QVBoxLayout;
-  column->setSpacing(0);
-  column->addWidget(label);
-  column->addWidget(shown);
-  column->addStretch();
-  return column;
-}
-
-QHBoxLayout* row(int spacing) {
-  auto* r = new QHBoxLayout;
-  r->setSpacing(spacing);
-  return r;
 }
 
 QPushButton* tool_button(const char* text, const char* name, const char* tip, QWidget* parent) {
@@ -179,35 +146,14 @@ void TForm1::build_controls() {
 }
 
 QWidget* TForm1::build_panes() {
-  auto* content = new QWidget;
-  for (std::size_t i = 0; i < pane_count; ++i) {
-    images[i] = new pane_view(nullptr, nullptr, static_cast<pane_id>(i), content);
-    images[i]->setObjectName(pane_layout[i].control);
-    images[i]->setFixedSize(pane_layout[i].width, pane_layout[i].height);
-  }
-  const auto captioned_pane = [this](pane_id id) {
-    return captioned(pane_layout[id].caption, images[id]);
-  };
-  QHBoxLayout* scenes = row(between_scenes);
-  for (pane_id id : scene_row) scenes->addLayout(captioned_pane(id));
-  auto* times = new QVBoxLayout;
-  times->setSpacing(between_time_panes);
-  for (pane_id id : time_column) times->addLayout(captioned_pane(id));
-  QHBoxLayout* curves = row(between_columns);
-  curves->addLayout(times);
-  curves->addLayout(captioned_pane(beside_time_column));
-  curves->addStretch();
-
-  auto* page = new QVBoxLayout(content);
-  page->setContentsMargins(margin, margin, margin, margin);
-  page->setSpacing(0);
-  page->setSizeConstraint(QLayout::SetFixedSize);
-  page->addLayout(scenes);
-  page->addSpacing(between_rows);
-  page->addLayout(curves);
-  auto* scroll = new QScrollArea;
-  scroll->setWidget(content);
-  return scroll;
+  grid_ = new pane_grid;
+  grid_->setObjectName("Panes");
+  images = grid_->views();
+  hover_ = new QLabel(this);
+  hover_->setObjectName("Coordinates");
+  statusBar()->addPermanentWidget(hover_);
+  grid_->on_hover = [this](const QString& where) { hover_->setText(where); };
+  return grid_;
 }
 
 QWidget* TForm1::build_side_panel() {
@@ -315,9 +261,7 @@ void TForm1::renew_session() {
 
 void TForm1::point_views_at_context() {
   run_context& ctx = session_->context();
-  for (std::size_t i = 0; i < pane_count; ++i) {
-    images[i]->show_pane(&ctx.panes[i], &ctx.state.frames[i]);
-  }
+  grid_->show_panes(ctx.panes, ctx.state.frames);
   connect_refresh_hooks();
 }
 
@@ -368,6 +312,7 @@ bool TForm1::begin_run(bool paused) {
   stop_requested_ = false;
   last_start_row_ = trace_.size();
   replay_->clear();
+  grid_->set_marker(std::nullopt);
   try {
     session_->begin_start(hooks());
   } catch (const config_error& e) {
@@ -539,7 +484,11 @@ void TForm1::show_replay() {
   replay_->show_rows(trace_, last_start_row_, trace_.size() - last_start_row_);
 }
 
-void TForm1::show_replay_row(std::size_t) {}
+void TForm1::show_replay_row(std::size_t i) {
+  const trace_row& r = trace_.rows()[i];
+  replay_marker marker{r.x, r.y, r.theta, r.has_paving(), r.pav[0], r.pav[1], r.pav[2], r.pav[3]};
+  grid_->set_marker(marker);
+}
 
 void TForm1::update_controls() {
   const bool on = running();

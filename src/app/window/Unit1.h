@@ -29,6 +29,7 @@ class QTabWidget;
 
 namespace psse {
 
+class pane_grid;
 class replay_panel;
 class run_settings_panel;
 
@@ -146,6 +147,8 @@ class TForm1 : public QMainWindow {
   QTabWidget* tabs_ = nullptr;
   QMenu* recent_menu_ = nullptr;
   replay_panel* replay_ = nullptr;
+  pane_grid* grid_ = nullptr;
+  QLabel* hover_ = nullptr;
   run_settings_panel* settings_ = nullptr;
 };
 
