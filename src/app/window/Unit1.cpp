@@ -36,7 +36,6 @@ namespace psse {
 
 namespace {
 
-
 // The memo's text is the report as written; the box shows its lines.
 QString shown_lines(const std::string& text) {
   QString s = QString::fromStdString(text);
@@ -133,7 +132,12 @@ void TForm1::build_controls() {
   auto* side = new QDockWidget("Run", this);
   side->setObjectName("RunDock");
   side->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-  side->setWidget(build_side_panel());
+  // On a small screen the panel scrolls rather than cutting its text.
+  auto* side_scroll = new QScrollArea(side);
+  side_scroll->setWidgetResizable(true);
+  side_scroll->setFrameShape(QFrame::NoFrame);
+  side_scroll->setWidget(build_side_panel());
+  side->setWidget(side_scroll);
   addDockWidget(Qt::RightDockWidgetArea, side);
 
   auto* replay_dock = new QDockWidget("Replay", this);
@@ -175,7 +179,7 @@ QWidget* TForm1::build_side_panel() {
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
   Memo1->setFocusPolicy(Qt::NoFocus);
-  Memo1->setMinimumHeight(110);
+  Memo1->setMinimumHeight(120);
   settings_ = new run_settings_panel(panel);
   settings_->setObjectName("Parameters");
   settings_->on_changed = [this] {
@@ -189,6 +193,7 @@ QWidget* TForm1::build_side_panel() {
   column->addWidget(open_results_);
   column->addWidget(new QLabel("<b>Status</b>", panel));
   column->addWidget(Memo1, 1);
+  summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * 6);
   panel->setMinimumWidth(260);
   return panel;
 }
