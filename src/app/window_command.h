@@ -18,7 +18,7 @@ class window_command : public command {
   CLI::App& app_;
   int& argc_;
   char** argv_;
-  std::string dir_ = ".", out_, screenshot_, threads_ = "1";
+  std::string dir_ = ".", out_, screenshot_, screenshot_view_ = "panes", threads_ = "1";
 };
 
 }  // namespace psse

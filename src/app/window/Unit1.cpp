@@ -27,6 +27,7 @@
 #include "app/run/run_summary.h"
 #include "app/window/pane_grid.h"
 #include "app/window/replay_panel.h"
+#include "app/window/run_plots.h"
 #include "app/window/run_settings_panel.h"
 #include "app/window/window_keys.h"
 #include "config/config_reader.h"
@@ -123,10 +124,12 @@ void TForm1::build_controls() {
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("Views");
   tabs_->addTab(build_panes(), "Panes");
-  auto* plots = new QLabel("The plots show once a run has begun.", tabs_);
-  plots->setObjectName("Plots");
-  plots->setAlignment(Qt::AlignCenter);
-  tabs_->addTab(plots, "Plots");
+  plots_ = new run_plots(tabs_);
+  plots_->setObjectName("Plots");
+  tabs_->addTab(plots_, "Plots");
+  QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    if (plots_->isVisible()) plots_->flush();
+  });
   setCentralWidget(tabs_);
 
   auto* side = new QDockWidget("Run", this);
@@ -255,6 +258,7 @@ void TForm1::open_session() {
   } catch (const config_error& e) {
     show_error(QString::fromUtf8(e.what()));
   }
+  plots_->reset(session_->context().obs.m, session_->context().obs.q);
   show_memo();
 }
 
@@ -295,7 +299,10 @@ void TForm1::update_title() {
 run_hooks TForm1::hooks() {
   run_hooks h;
   h.cancelled = [this] { return stop_requested_; };
-  h.step = [this](int start, const step_record& r) { trace_.add(start, r); };
+  h.step = [this](int start, const step_record& r) {
+    trace_.add(start, r);
+    plots_->add(trace_.rows().back());
+  };
   return h;
 }
 
@@ -318,6 +325,7 @@ bool TForm1::begin_run(bool paused) {
   last_start_row_ = trace_.size();
   replay_->clear();
   grid_->set_marker(std::nullopt);
+  plots_->set_cursor(std::nullopt);
   try {
     session_->begin_start(hooks());
   } catch (const config_error& e) {
@@ -325,6 +333,8 @@ bool TForm1::begin_run(bool paused) {
     show_error(QString::fromUtf8(e.what()));
     return false;
   }
+  const observer& obs = session_->context().obs;
+  plots_->reset(obs.m, obs.q);
   summary_->setText(QString("Run %1 going on…").arg(session_->starts_done()));
   pacer_.begin(paused);
   update_controls();
@@ -359,6 +369,7 @@ void TForm1::end_run() {
   if (stopped) afresh_next_ = true;
   show_memo();
   for (pane_view* view : images) view->update();
+  plots_->flush();
   show_summary(last_result_);
   show_replay();
   update_controls();
@@ -412,6 +423,8 @@ void TForm1::open_folder(const std::filesystem::path& folder) {
 void TForm1::show_frame() {
   if (memo_changed_) show_memo();
   for (pane_view* view : images) view->update();
+  // The charts cost far more to keep than the panes: only when seen.
+  if (plots_->isVisible()) plots_->flush();
 }
 
 void TForm1::show_memo() {
@@ -493,6 +506,7 @@ void TForm1::show_replay_row(std::size_t i) {
   const trace_row& r = trace_.rows()[i];
   replay_marker marker{r.x, r.y, r.theta, r.has_paving(), r.pav[0], r.pav[1], r.pav[2], r.pav[3]};
   grid_->set_marker(marker);
+  plots_->set_cursor(r.t);
 }
 
 void TForm1::update_controls() {
@@ -575,6 +589,8 @@ void TForm1::show_keys() {
   box->setModal(false);
   box->show();
 }
+
+void TForm1::show_view(window_view view) { tabs_->setCurrentIndex(static_cast<int>(view)); }
 
 void TForm1::FormClick() {
   if (!running()) Button1->show();

@@ -31,7 +31,10 @@ namespace psse {
 
 class pane_grid;
 class replay_panel;
+class run_plots;
 class run_settings_panel;
+
+enum class window_view { panes, plots };
 
 inline constexpr const char* application_title = "Probabilistic Set-membership State Estimation";
 
@@ -70,6 +73,8 @@ class TForm1 : public QMainWindow {
   void open_folder(const std::filesystem::path& folder);
   // Writes the trace of the session's runs, as `psse run --trace` would.
   bool export_trace(const std::filesystem::path& file, QString& problem) const;
+
+  void show_view(window_view view);
 
   bool running() const { return pacer_.active(); }
   bool paused() const { return pacer_.paused(); }
@@ -148,6 +153,7 @@ class TForm1 : public QMainWindow {
   QMenu* recent_menu_ = nullptr;
   replay_panel* replay_ = nullptr;
   pane_grid* grid_ = nullptr;
+  run_plots* plots_ = nullptr;
   QLabel* hover_ = nullptr;
   run_settings_panel* settings_ = nullptr;
 };

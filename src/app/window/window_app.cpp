@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSlider>
 #include <QStringList>
 #include <QTimer>
 #include <exception>
 #include <iostream>
 
 #include "app/window/Unit1.h"
+#include "app/window/replay_panel.h"
 
 namespace psse {
 
@@ -48,6 +50,11 @@ int take_screenshot(const window_options& options, const std::filesystem::path& 
   }
   show_maximised(form);
   form.on_run_end = [&] {
+    if (options.screenshot_view == "plots") form.show_view(window_view::plots);
+    if (options.screenshot_view == "replay") {
+      QSlider* slider = form.replay()->slider();
+      slider->setValue(slider->maximum() / 3);
+    }
     QApplication::processEvents();
     if (!errors.isEmpty()) {
       print_errors(errors);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "app/run/run_request.h"
 
@@ -15,6 +16,9 @@ struct window_options {
   // close a dialog: errors go to standard error, and a broken configuration
   // ends with status 2 before the window shows.
   std::optional<std::filesystem::path> screenshot;
+  // What the picture shows: "panes", "plots", or "replay" (the panes at a
+  // step a third of the way through, as the replay slider shows it).
+  std::string screenshot_view = "panes";
 };
 
 int open_window(int& argc, char** argv, const window_options& options);
