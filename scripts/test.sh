@@ -4,9 +4,10 @@
 # 30 seconds from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# clang's sanitizer and libFuzzer runtimes for the fuzz targets, and
-# clang-format for the format check.
-scripts/setup.sh clang-14 libclang-rt-14-dev clang-format
+# clang's sanitizer and libFuzzer runtimes for the fuzz targets,
+# clang-format for the format check, and an X server with a window manager
+# and the tools that type and click into the window for its tests under X.
+scripts/setup.sh clang-14 libclang-rt-14-dev clang-format xvfb openbox xdotool wmctrl
 
 # A decimal-comma locale of our own, so that the tests can show that no
 # number read or written depends on the process locale.
