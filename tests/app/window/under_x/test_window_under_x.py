@@ -7,11 +7,11 @@ import pytest
 
 from xdesk import SAVED, is_dialog, saved_files, wait_for
 
-# Window positions, inside the frame: the middle of the Start button (90 x 30
-# at the page's 12-pixel margin), and a spot right of the memo where no
-# control is.
-START = (57, 28)
-BACKGROUND = (1700, 600)
+# Window positions, inside the frame: the middle of the Start button, first
+# on the toolbar under the menu bar, and a spot of the toolbar right of the
+# folder's name where no control is.
+START = (43, 33)
+BACKGROUND = (1500, 33)
 
 ALL_SAVED = sorted(SAVED)
 
