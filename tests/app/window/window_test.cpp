@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -315,6 +316,34 @@ TEST(Window, PaceDoesNotChangeTheSavedFiles) {
     ASSERT_TRUE(w.run_ends());
     EXPECT_EQ(w.form.last_result().run.reason, run_end::controller_finished);
     expect_files_of_psse_run(folder);
+  }
+}
+
+// A seed typed into the panel: the next Start begins afresh with it, and
+// saves what `psse run --seed 7` saves.
+TEST(Window, ParametersFromThePanelGiveTheFilesOfPsseRunWithThem) {
+  scenario_folder folder, headless;
+  folder.copy_bundled();
+  headless.copy_bundled();
+  const command_result r = run_command({"run", "--dir", qpath(headless.path()), "--seed", "7"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  window_under_test w(folder.path());
+  w.run_whole();
+  auto* seed = w.form.findChild<QLineEdit*>("seed");
+  ASSERT_NE(seed, nullptr);
+  seed->setFocus();
+  QTest::keyClicks(seed, "7");
+  w.key(Qt::Key_Return);  // commits the edit; starts nothing
+  EXPECT_FALSE(w.form.running());
+  EXPECT_EQ(w.form.request().seed, 1);
+  w.form.Button1->setFocus();
+  w.run_whole();
+  EXPECT_EQ(w.form.request().seed, 7);
+  EXPECT_EQ(w.form.last_result().number, 1);
+  EXPECT_EQ(folder.read("info.txt"), headless.read("info.txt"));
+  EXPECT_NE(folder.read("info.txt"), headless_bundled().read("info.txt"));
+  for (const pane_entry& entry : pane_layout) {
+    EXPECT_EQ(folder.read(entry.bitmap), headless.read(entry.bitmap)) << entry.bitmap;
   }
 }
 
