@@ -16,19 +16,36 @@ value_range shown(const value_range& r) {
   return r;
 }
 
+// The replay's cursor. Clipped to the axis rect and two pixels either
+// side: at the first or the last step it lies on the rect's edge, and
+// would be cut in half.
+class cursor_line : public QCPItemStraightLine {
+ public:
+  using QCPItemStraightLine::QCPItemStraightLine;
+
+ protected:
+  QRect clipRect() const override { return QCPItemStraightLine::clipRect().adjusted(-2, 0, 2, 0); }
+};
+
 }  // namespace
 
 plot_view::plot_view(const QString& title, const QString& value_title, QWidget* parent)
-    : QCustomPlot(parent), cursor_(new QCPItemStraightLine(this)) {
+    : QCustomPlot(parent), cursor_(new cursor_line(this)) {
   QFont title_font = font();
   title_font.setBold(true);
   plotLayout()->insertRow(0);
   plotLayout()->addElement(0, 0, new QCPTextElement(this, title, title_font));
-  // The legend in a row of its own under the title, off the curves.
-  axisRect()->insetLayout()->take(legend);
+  // The legend in a row of its own under the title, off the curves, and
+  // centred: empty cells either side of it take the room.
+  auto* legend_row = new QCPLayoutGrid;
   plotLayout()->insertRow(1);
-  plotLayout()->addElement(1, 0, legend);
+  plotLayout()->addElement(1, 0, legend_row);
   plotLayout()->setRowStretchFactor(1, 0.001);
+  axisRect()->insetLayout()->take(legend);
+  legend_row->addElement(0, 0, new QCPLayoutElement(this));
+  legend_row->addElement(0, 1, legend);
+  legend_row->addElement(0, 2, new QCPLayoutElement(this));
+  legend_row->setColumnStretchFactor(1, 0.001);
   legend->setVisible(true);
   legend->setFillOrder(QCPLegend::foColumnsFirst);
   legend->setBorderPen(Qt::NoPen);

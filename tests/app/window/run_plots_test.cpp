@@ -371,16 +371,19 @@ TEST(WindowPlots, CursorShowsOnEveryChartAndHides) {
   settle(plots);
   const auto purple = [](QColor c) { return c.red() > 80 && c.blue() > 80 && c.green() < 60; };
 
-  // Moved on charts already drawn, as the replay does.
-  plots.set_cursor(2.5);
-  for (const char* name : chart_names) {
-    SCOPED_TRACE(name);
-    QCustomPlot* c = chart(plots, name);
-    QCPItemStraightLine* line = cursor(c);
-    EXPECT_TRUE(line->visible());
-    EXPECT_EQ(line->point1->coords().x(), 2.5);
-    EXPECT_EQ(line->point2->coords().x(), 2.5);
-    EXPECT_GT(pixels_at(c, picture(c), 2.5, purple), 20);
+  // Moved on charts already drawn, as the replay does; the first and the
+  // last step are on the edges of the axis rect.
+  for (double t : {2.5, 1.0, 3.0}) {
+    plots.set_cursor(t);
+    for (const char* name : chart_names) {
+      SCOPED_TRACE(testing::Message() << name << " at " << t);
+      QCustomPlot* c = chart(plots, name);
+      QCPItemStraightLine* line = cursor(c);
+      EXPECT_TRUE(line->visible());
+      EXPECT_EQ(line->point1->coords().x(), t);
+      EXPECT_EQ(line->point2->coords().x(), t);
+      EXPECT_GT(pixels_at(c, picture(c), t, purple), 20);
+    }
   }
   plots.set_cursor(std::nullopt);
   for (const char* name : chart_names) {
