@@ -1,18 +1,16 @@
-// The series of the run's plots, fed at every step and drawn at each
-// flush: a step appends to a list, and a chart redraws once per flush.
+// The graphs of the run's plots, fed at every step and drawn at each
+// flush: a step appends to a list, and a flush hands the list to its graph
+// at once.
 #pragma once
 
-#include <QBrush>
-#include <QList>
-#include <QPen>
-#include <QPointF>
-#include <QString>
-#include <cmath>
-#include <vector>
+#include <qcustomplot.h>
 
-class QAbstractSeries;
-class QLineSeries;
-class QXYSeries;
+#include <QBrush>
+#include <QPen>
+#include <QString>
+#include <QVector>
+#include <cmath>
+#include <limits>
 
 namespace psse {
 
@@ -21,25 +19,24 @@ class plot_view;
 // A line or a scatter; a value that is not finite is left out.
 class buffered_points {
  public:
-  explicit buffered_points(QXYSeries* series) : series_(series) {}
+  explicit buffered_points(QCPGraph* graph) : graph_(graph) {}
 
   void add(double t, double value) {
-    if (std::isfinite(value)) pending_.append({t, value});
+    if (std::isfinite(value)) pending_.push_back({t, value});
   }
   void flush();
   void clear();
-  QXYSeries* series() const { return series_; }
+  QCPGraph* graph() const { return graph_; }
 
  private:
-  QXYSeries* series_;
-  QList<QPointF> pending_;
+  QCPGraph* graph_;
+  QVector<QCPGraphData> pending_;
 };
 
-// The band between a lower and an upper curve, absent at some steps. An
-// area cannot have a gap, so each stretch between gaps is an area (or a
-// pair of lines) of its own. Only the first stretch is in the legend, and
-// it stays on the chart, empty, after a clear: the legend does not change
-// as a run goes on.
+// The band between a lower and an upper curve, absent at some steps: a
+// filled area between them, or the two curves alone. A NaN point breaks a
+// graph's line and fill, so a gap is one NaN point, at the first step
+// without bounds.
 class band_series {
  public:
   enum class look { area, outline };
@@ -48,36 +45,29 @@ class band_series {
 
   // A step whose bounds are not both finite is a gap.
   void add(double t, double lo, double hi) {
-    if (!std::isfinite(lo) || !std::isfinite(hi)) return add_gap();
-    if (gap_) stretch_starts_.push_back(lower_.size());
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return add_gap(t);
     gap_ = false;
-    started_ = true;
-    lower_.append({t, lo});
-    upper_.append({t, hi});
+    lower_.push_back({t, lo});
+    upper_.push_back({t, hi});
   }
-  void add_gap() { gap_ = started_; }
+  void add_gap(double t) {
+    if (gap_) return;
+    gap_ = true;
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    lower_.push_back({t, none});
+    upper_.push_back({t, none});
+  }
   void flush();
   void clear();
 
- private:
-  struct stretch {
-    QAbstractSeries* shown;  // the area, or the upper line of an outline
-    QLineSeries* lower;
-    QLineSeries* upper;
-  };
-  void add_stretch();
-  void append_to_last(qsizetype begin, qsizetype end);
+  QCPGraph* lower() const { return lower_graph_; }
+  QCPGraph* upper() const { return upper_graph_; }
 
-  plot_view& view_;
-  QString name_;
-  look look_;
-  QPen pen_;
-  QBrush fill_;
-  std::vector<stretch> stretches_;
-  QList<QPointF> lower_, upper_;
-  std::vector<qsizetype> stretch_starts_;  // where a pending stretch begins
-  bool started_ = false;                   // a point since the last clear
-  bool gap_ = false;                       // the next point begins a stretch
+ private:
+  QCPGraph* lower_graph_;
+  QCPGraph* upper_graph_;
+  QVector<QCPGraphData> lower_, upper_;
+  bool gap_ = true;  // no point since the last gap, or since the start
 };
 
 }  // namespace psse

@@ -1,19 +1,16 @@
-// One chart of the run's plots: time on x, titled axes, a legend, a
-// rubber-band zoom that a right click or a double click undoes, and the
-// replay's cursor. While the user has zoomed, the chart stops following
-// the run; undoing the zoom makes it follow again.
+// One chart of the run's plots: time on x, titled axes, a legend, the
+// replay's cursor, and the user's zoom: drag a rectangle, Ctrl+wheel or
+// Shift+drag along time; a right click or a double click undoes it. While
+// the user has zoomed, the chart stops following the run; undoing the zoom
+// makes it follow again.
 #pragma once
 
-#include <QChartView>
+#include <qcustomplot.h>
+
 #include <QString>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <vector>
-
-class QAbstractSeries;
-class QLineSeries;
-class QValueAxis;
 
 namespace psse {
 
@@ -30,15 +27,13 @@ struct value_range {
   }
 };
 
-class plot_view : public QChartView {
+class plot_view : public QCustomPlot {
  public:
   plot_view(const QString& title, const QString& value_title, QWidget* parent);
 
-  // A chart draws its series in the order they came, so an area added
-  // later is put back under every line.
-  void add_line(QAbstractSeries* series, bool in_legend = true);
-  void add_area(QAbstractSeries* series, bool in_legend = true);
-  void remove(QAbstractSeries* series);
+  // Graphs are drawn in the order they are added: a band first, under the
+  // lines.
+  QCPGraph* add_graph(const QString& name, const QPen& pen, bool in_legend = true);
 
   // Shows these ranges, unless the user has zoomed: then they are kept for
   // when the zoom is undone.
@@ -48,30 +43,24 @@ class plot_view : public QChartView {
 
   void set_cursor(std::optional<double> t);
 
-  QValueAxis* time_axis() const { return time_axis_; }
-  QValueAxis* value_axis() const { return value_axis_; }
+  // Draws the graphs anew when the chart is next painted.
+  void redraw();
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void attach(QAbstractSeries* series, bool in_legend);
   void show_ranges();
-  void place_cursor();
 
-  QValueAxis* time_axis_;
-  QValueAxis* value_axis_;
-  QLineSeries* cursor_;
-  std::optional<double> cursor_t_;
-  struct line {
-    QAbstractSeries* series;
-    bool in_legend;
-  };
-  std::vector<line> lines_;
+  QCPItemStraightLine* cursor_;
   value_range followed_t_, followed_value_;
   bool zoomed_ = false;
   bool setting_ranges_ = false;
+  bool stale_ = true;  // drawn before the last change
 };
 
 }  // namespace psse

@@ -1,7 +1,5 @@
 #include "app/window/run_plots.h"
 
-#include <QLineSeries>
-#include <QScatterSeries>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,28 +24,21 @@ const QColor estimate_colour(230, 97, 0);
 const QColor wrong_colour(220, 50, 32);
 const QColor confidence_colour(0, 120, 80);
 
-QPen pen(const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine) {
-  QPen p(colour, width, style);
+// One pixel wide: a wider antialiased line is stroked as a path, several
+// times slower.
+QPen pen(const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
+  QPen p(colour, 1, style);
   p.setCosmetic(true);
   return p;
 }
 
-QLineSeries* line(const QString& name, const QPen& p) {
-  auto* series = new QLineSeries;
-  series->setName(name);
-  series->setPen(p);
-  return series;
-}
-
-QScatterSeries* scatter(const QString& name, const QColor& colour,
-                        QScatterSeries::MarkerShape shape) {
-  auto* series = new QScatterSeries;
-  series->setName(name);
-  series->setColor(colour);
-  series->setBorderColor(colour);
-  series->setMarkerShape(shape);
-  series->setMarkerSize(5);
-  return series;
+// One graph of markers, however many readings.
+QCPGraph* scatter(plot_view& view, const QString& name, const QColor& colour,
+                  QCPScatterStyle::ScatterShape shape) {
+  QCPGraph* graph = view.add_graph(name, QPen(colour));
+  graph->setLineStyle(QCPGraph::lsNone);
+  graph->setScatterStyle(QCPScatterStyle(shape, colour, colour, 5));
+  return graph;
 }
 
 // A little room above and below the curves, none on the time axis.
@@ -68,13 +59,11 @@ struct state_chart {
 
   state_chart(QWidget* parent, const QString& title, const QString& axis, const QString& truth_name)
       : view(new plot_view(title, axis, parent)),
-        paving(*view, "paving box", band_series::look::area, pen(paving_colour, 1),
+        paving(*view, "paving box", band_series::look::area, pen(paving_colour),
                QColor(paving_colour.red(), paving_colour.green(), paving_colour.blue(), 60)),
         estimate(*view, "estimate, drawn at the next step", band_series::look::outline,
-                 pen(estimate_colour, 1, Qt::DashLine)),
-        truth(line(truth_name, pen(truth_colour, 1.5))) {
-    view->add_line(truth.series());
-  }
+                 pen(estimate_colour, Qt::DashLine)),
+        truth(view->add_graph(truth_name, pen(truth_colour))) {}
 
   void add(double t, double true_value, double lo, double hi) {
     truth.add(t, true_value);
@@ -117,7 +106,7 @@ struct run_plots::charts {
   value_range ranges;
   plot_view* outliers_view;
   buffered_points outliers;
-  QLineSeries* tolerated;
+  QCPGraph* tolerated;
   plot_view* confidence_view;
   buffered_points confidence;
 
@@ -132,20 +121,14 @@ struct run_plots::charts {
                state_chart(column, "Heading", "heading (rad)", "true heading, unwrapped"),
                state_chart(column, "Speed", "v (m/s)", "true v")},
         range_view(new plot_view("Sonar range", "d (m)", column)),
-        genuine(scatter("genuine", paving_colour, QScatterSeries::MarkerShapeCircle)),
-        wrong(scatter("wrong (simulator's truth)", wrong_colour,
-                      QScatterSeries::MarkerShapeRectangle)),
+        genuine(scatter(*range_view, "genuine", paving_colour, QCPScatterStyle::ssDisc)),
+        wrong(scatter(*range_view, "wrong (simulator's truth)", wrong_colour,
+                      QCPScatterStyle::ssSquare)),
         outliers_view(new plot_view("Wrong readings in the observer's window", "readings", column)),
-        outliers(line("wrong readings in the window", pen(truth_colour, 1.5))),
-        tolerated(line("", pen(wrong_colour, 1.5, Qt::DashLine))),
+        outliers(outliers_view->add_graph("wrong readings in the window", pen(truth_colour))),
+        tolerated(outliers_view->add_graph("", pen(wrong_colour, Qt::DashLine))),
         confidence_view(new plot_view("Confidence level", "bk", column)),
-        confidence(line("bk", pen(confidence_colour, 1.5))) {
-    range_view->add_line(genuine.series());
-    range_view->add_line(wrong.series());
-    outliers_view->add_line(outliers.series());
-    outliers_view->add_line(tolerated);
-    confidence_view->add_line(confidence.series());
-  }
+        confidence(confidence_view->add_graph("bk", pen(confidence_colour))) {}
 
   std::array<plot_view*, 7> views() const {
     return {states[0].view, states[1].view, states[2].view, states[3].view,
@@ -195,7 +178,7 @@ void run_plots::reset(int m, int q) {
   c.wrong.clear();
   c.ranges = {};
   c.outliers.clear();
-  c.tolerated->clear();
+  c.tolerated->data()->clear();
   c.tolerated->setName(QString("q = %1 (tolerated)").arg(q));
   c.confidence.clear();
   c.t = {};
@@ -224,7 +207,7 @@ void run_plots::add(const trace_row& row) {
     if (c.estimate) {
       s.add_estimate(t, c.estimate->lo[i], c.estimate->hi[i]);
     } else {
-      s.estimate.add_gap();
+      s.estimate.add_gap(t);
     }
   }
   // Only an estimate made from a paving is a prediction; a filling step's
@@ -251,7 +234,7 @@ void run_plots::flush() {
   c.wrong.flush();
   c.range_view->follow(c.t, padded(c.ranges));
   c.outliers.flush();
-  if (!c.t.empty()) c.tolerated->replace({{c.t.lo, double(c.q)}, {c.t.hi, double(c.q)}});
+  if (!c.t.empty()) c.tolerated->setData({c.t.lo, c.t.hi}, {double(c.q), double(c.q)}, true);
   c.outliers_view->follow(c.t, {0, double(c.m)});
   c.confidence.flush();
   c.confidence_view->follow(c.t, {0, 1});

@@ -1,19 +1,15 @@
 // The run's plots read back from their charts: what each step puts where,
-// the heading across +-pi, the gaps of the paving's band, the axes, the
-// cursor and the zoom.
+// the heading across +-pi, the gaps of the paving's band (in the data and
+// on screen), the axes and legends, the cursor and the user's zoom.
 #include "app/window/run_plots.h"
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
-#include <QCoreApplication>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
+#include <QApplication>
+#include <QImage>
 #include <QTest>
-#include <QValueAxis>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,6 +23,8 @@ constexpr double pi = std::numbers::pi;
 constexpr double no_box = absent_value;
 constexpr std::array chart_names = {"plot_x",     "plot_y",        "plot_heading",   "plot_speed",
                                     "plot_range", "plot_outliers", "plot_confidence"};
+const QString paving_name = "paving box";
+const QString estimate_name = "estimate, drawn at the next step";
 
 // A step at time t whose paving's box is the true state +-w (none when w is
 // NaN: the window is still filling) and whose estimate is +-2w; y is 2x.
@@ -53,48 +51,95 @@ trace_row step(double t, double x, double theta = 0, double w = 0.25) {
   return r;
 }
 
-QChart* chart(const run_plots& plots, const char* name) {
-  return plots.findChild<QChartView*>(name)->chart();
+QCustomPlot* chart(const run_plots& plots, const char* name) {
+  return plots.findChild<QCustomPlot*>(name);
 }
 
-std::vector<QXYSeries*> lines_named(QChart* c, const QString& name) {
-  std::vector<QXYSeries*> found;
-  for (QAbstractSeries* s : c->series()) {
-    if (s->name() == name && s->type() != QAbstractSeries::SeriesTypeArea) {
-      found.push_back(static_cast<QXYSeries*>(s));
+std::vector<QCPGraph*> graphs(QCustomPlot* c, const QString& name = {}) {
+  std::vector<QCPGraph*> found;
+  for (int i = 0; i < c->graphCount(); ++i) {
+    if (name.isNull() || c->graph(i)->name() == name) found.push_back(c->graph(i));
+  }
+  return found;
+}
+
+QCPGraph* graph(QCustomPlot* c, const QString& name) {
+  const std::vector<QCPGraph*> found = graphs(c, name);
+  return found.size() == 1 ? found[0] : nullptr;
+}
+
+// A graph's points, a NaN point ending a stretch.
+QList<QList<QPointF>> stretches(const QCPGraph* g) {
+  QList<QList<QPointF>> found;
+  bool gap = true;
+  for (const QCPGraphData& d : *g->data()) {
+    if (std::isnan(d.value)) {
+      gap = true;
+      continue;
+    }
+    if (gap) found.append(QList<QPointF>{});
+    gap = false;
+    found.back().append({d.key, d.value});
+  }
+  return found;
+}
+
+QList<QPointF> points(const QCPGraph* g) {
+  QList<QPointF> all;
+  for (const QList<QPointF>& s : stretches(g)) all += s;
+  return all;
+}
+
+QList<QPointF> points(QCustomPlot* c, const QString& name) { return points(graph(c, name)); }
+
+// A band's two curves: the upper one stands for it in the legend.
+struct band {
+  QCPGraph* lower;
+  QCPGraph* upper;
+};
+
+band band_named(QCustomPlot* c, const QString& name) {
+  const std::vector<QCPGraph*> pair = graphs(c, name);
+  EXPECT_EQ(pair.size(), 2u) << name.toStdString();
+  if (pair.size() != 2) return {nullptr, nullptr};
+  const bool first_upper = c->legend->hasItemWithPlottable(pair[0]);
+  EXPECT_NE(first_upper, c->legend->hasItemWithPlottable(pair[1])) << name.toStdString();
+  return first_upper ? band{pair[1], pair[0]} : band{pair[0], pair[1]};
+}
+
+QStringList legend_names(QCustomPlot* c) {
+  QStringList names;
+  for (int i = 0; i < c->legend->itemCount(); ++i) {
+    if (auto* item = qobject_cast<QCPPlottableLegendItem*>(c->legend->item(i))) {
+      names << item->plottable()->name();
     }
   }
-  return found;
+  return names;
 }
 
-QList<QPointF> points(QChart* c, const QString& name) {
-  return lines_named(c, name).at(0)->points();
+QCPItemStraightLine* cursor(QCustomPlot* c) { return c->findChild<QCPItemStraightLine*>("cursor"); }
+
+// What the window's event loop does after a flush: the shown charts are
+// painted, and laid out with it.
+void settle(run_plots& plots) {
+  QCoreApplication::processEvents();
+  plots.repaint();
 }
 
-std::vector<QAreaSeries*> paving(QChart* c) {
-  std::vector<QAreaSeries*> found;
-  for (QAbstractSeries* s : c->series()) {
-    if (s->type() == QAbstractSeries::SeriesTypeArea) found.push_back(static_cast<QAreaSeries*>(s));
+// A chart as it is on screen.
+QImage picture(QCustomPlot* c) { return c->grab().toImage(); }
+
+// Pixels of the picture within a pixel of time t, inside the axis rect,
+// that pass the test.
+int pixels_at(QCustomPlot* c, const QImage& image, double t,
+              const std::function<bool(QColor)>& is) {
+  const int x = static_cast<int>(std::lround(c->xAxis->coordToPixel(t)));
+  const QRect inside = c->axisRect()->rect();
+  int found = 0;
+  for (int y = inside.top() + 1; y < inside.bottom(); ++y) {
+    for (int dx : {-1, 0, 1}) found += is(image.pixelColor(x + dx, y));
   }
   return found;
-}
-
-// Every curve of a chart, an area's two bounds included, but the cursor.
-std::vector<QXYSeries*> curves(QChart* c) {
-  std::vector<QXYSeries*> found;
-  for (QAbstractSeries* s : c->series()) {
-    if (auto* area = qobject_cast<QAreaSeries*>(s)) {
-      found.push_back(area->upperSeries());
-      found.push_back(area->lowerSeries());
-    } else if (s->name() != "cursor") {
-      found.push_back(static_cast<QXYSeries*>(s));
-    }
-  }
-  return found;
-}
-
-QValueAxis* axis(QChart* c, Qt::Orientation o) {
-  return static_cast<QValueAxis*>(c->axes(o).at(0));
 }
 
 TEST(WindowPlots, StepsReachTheChartsAtTheFlush) {
@@ -107,26 +152,35 @@ TEST(WindowPlots, StepsReachTheChartsAtTheFlush) {
   trace_row genuine = step(1.5, 2);
   genuine.d = 4.5;
   for (const trace_row& r : {filling, wrong, genuine}) plots.add(r);
-  QChart* x = chart(plots, "plot_x");
+  QCustomPlot* x = chart(plots, "plot_x");
   EXPECT_TRUE(points(x, "true x").isEmpty());
 
   plots.flush();
   EXPECT_EQ(points(x, "true x"), (QList<QPointF>{{0.5, 1}, {1.0, 1.5}, {1.5, 2}}));
   EXPECT_EQ(points(chart(plots, "plot_y"), "true y"),
             (QList<QPointF>{{0.5, 2}, {1.0, 3}, {1.5, 4}}));
-  ASSERT_EQ(paving(x).size(), 1u);
-  EXPECT_EQ(paving(x)[0]->lowerSeries()->points(), (QList<QPointF>{{1.0, 1.25}, {1.5, 1.75}}));
-  EXPECT_EQ(paving(x)[0]->upperSeries()->points(), (QList<QPointF>{{1.0, 1.75}, {1.5, 2.25}}));
+  const band paving = band_named(x, paving_name);
+  EXPECT_EQ(points(paving.lower), (QList<QPointF>{{1.0, 1.25}, {1.5, 1.75}}));
+  EXPECT_EQ(points(paving.upper), (QList<QPointF>{{1.0, 1.75}, {1.5, 2.25}}));
   // The second step's estimate, drawn at the third; the filling step's
   // bounds are no estimate.
-  const std::vector<QXYSeries*> estimate = lines_named(x, "estimate, drawn at the next step");
-  ASSERT_EQ(estimate.size(), 2u);
-  EXPECT_EQ(estimate[0]->points(), (QList<QPointF>{{1.5, 2}}));
-  EXPECT_EQ(estimate[1]->points(), (QList<QPointF>{{1.5, 1}}));
+  const band estimate = band_named(x, estimate_name);
+  EXPECT_EQ(points(estimate.lower), (QList<QPointF>{{1.5, 1}}));
+  EXPECT_EQ(points(estimate.upper), (QList<QPointF>{{1.5, 2}}));
 
-  QChart* range = chart(plots, "plot_range");
-  EXPECT_EQ(points(range, "genuine"), (QList<QPointF>{{0.5, 4}, {1.5, 4.5}}));
-  EXPECT_EQ(points(range, "wrong (simulator's truth)"), (QList<QPointF>{{1.0, 7.5}}));
+  // Each kind of reading is one graph of markers, told apart by shape and
+  // colour.
+  QCustomPlot* range = chart(plots, "plot_range");
+  QCPGraph* genuine_marks = graph(range, "genuine");
+  QCPGraph* wrong_marks = graph(range, "wrong (simulator's truth)");
+  EXPECT_EQ(points(genuine_marks), (QList<QPointF>{{0.5, 4}, {1.5, 4.5}}));
+  EXPECT_EQ(points(wrong_marks), (QList<QPointF>{{1.0, 7.5}}));
+  for (QCPGraph* marks : {genuine_marks, wrong_marks}) {
+    EXPECT_EQ(marks->lineStyle(), QCPGraph::lsNone);
+  }
+  EXPECT_NE(genuine_marks->scatterStyle().shape(), wrong_marks->scatterStyle().shape());
+  EXPECT_NE(genuine_marks->scatterStyle().pen().color(), wrong_marks->scatterStyle().pen().color());
+
   EXPECT_EQ(points(chart(plots, "plot_outliers"), "wrong readings in the window").size(), 3);
   EXPECT_EQ(points(chart(plots, "plot_confidence"), "bk"),
             (QList<QPointF>{{0.5, 0.75}, {1.0, 0.75}, {1.5, 0.75}}));
@@ -147,16 +201,16 @@ TEST(WindowPlots, HeadingIsUnwrappedWithItsBand) {
     plots.add(step(0.5, 1, c.before));
     plots.add(step(1.0, 1, c.after));
     plots.flush();
-    QChart* heading = chart(plots, "plot_heading");
+    QCustomPlot* heading = chart(plots, "plot_heading");
     EXPECT_NEAR(points(heading, "true heading, unwrapped").at(1).y(), c.shown, 1e-12);
-    EXPECT_NEAR(paving(heading)[0]->lowerSeries()->at(1).y(), c.shown - 0.25, 1e-12);
-    EXPECT_NEAR(paving(heading)[0]->upperSeries()->at(1).y(), c.shown + 0.25, 1e-12);
+    const band paving = band_named(heading, paving_name);
+    EXPECT_NEAR(points(paving.lower).at(1).y(), c.shown - 0.25, 1e-12);
+    EXPECT_NEAR(points(paving.upper).at(1).y(), c.shown + 0.25, 1e-12);
   }
 }
 
-TEST(WindowPlots, AbsentBoxesLeaveGapsInTheBand) {
+TEST(WindowPlots, AbsentBoxesLeaveGapsInTheBands) {
   run_plots plots;
-  plots.show();  // a legend marker is visible only on a shown chart
   plots.reset(50, 35);
   plots.add(step(1, 1));
   plots.add(step(2, 1));
@@ -168,17 +222,42 @@ TEST(WindowPlots, AbsentBoxesLeaveGapsInTheBand) {
   plots.add(step(6, 1, 0, no_box));
   plots.add(step(7, 1));
   plots.flush();
-  QCoreApplication::processEvents();  // the legend lays its markers out
 
-  QChart* x = chart(plots, "plot_x");
-  const std::vector<QAreaSeries*> stretches = paving(x);
-  ASSERT_EQ(stretches.size(), 3u);
-  const QList<QList<QPointF>> lower = {{{1, 0.75}, {2, 0.75}}, {{4, 0.75}, {5, 0.75}}, {{7, 0.75}}};
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(stretches[i]->lowerSeries()->points(), lower[i]);
-    EXPECT_EQ(stretches[i]->upperSeries()->points().size(), lower[i].size());
-    EXPECT_EQ(x->legend()->markers(stretches[i]).at(0)->isVisible(), i == 0);
-  }
+  QCustomPlot* x = chart(plots, "plot_x");
+  const band paving = band_named(x, paving_name);
+  EXPECT_EQ(stretches(paving.lower),
+            (QList<QList<QPointF>>{{{1, 0.75}, {2, 0.75}}, {{4, 0.75}, {5, 0.75}}, {{7, 0.75}}}));
+  EXPECT_EQ(stretches(paving.upper),
+            (QList<QList<QPointF>>{{{1, 1.25}, {2, 1.25}}, {{4, 1.25}, {5, 1.25}}, {{7, 1.25}}}));
+  EXPECT_EQ(paving.upper->channelFillGraph(), paving.lower);
+  // An estimate is drawn at the step after an ok one, a box or not there.
+  const band estimate = band_named(x, estimate_name);
+  EXPECT_EQ(stretches(estimate.lower),
+            (QList<QList<QPointF>>{{{2, 0.5}, {3, 0.5}}, {{5, 0.5}, {6, 0.5}}}));
+  EXPECT_EQ(stretches(estimate.upper),
+            (QList<QList<QPointF>>{{{2, 1.5}, {3, 1.5}}, {{5, 1.5}, {6, 1.5}}}));
+}
+
+TEST(WindowPlots, TheBandIsNotDrawnAcrossAGap) {
+  run_plots plots;
+  plots.resize(600, 800);
+  plots.show();
+  settle(plots);  // laid out before the points come
+  plots.reset(50, 35);
+  for (double t : {1, 2}) plots.add(step(t, 1));
+  plots.add(step(3, 1, 0, no_box));
+  for (double t : {4, 5}) plots.add(step(t, 1));
+  plots.flush();
+  settle(plots);
+
+  QCustomPlot* x = chart(plots, "plot_x");
+  const QImage image = picture(x);
+  // The band's fill and its edges are blue; the truth is black and the
+  // estimate orange.
+  const auto blue = [](QColor c) { return c.blue() > c.red() + 30; };
+  EXPECT_GT(pixels_at(x, image, 1.5, blue), 20);
+  EXPECT_GT(pixels_at(x, image, 4.5, blue), 20);
+  EXPECT_EQ(pixels_at(x, image, 3, blue), 0);
 }
 
 TEST(WindowPlots, AxesCoverEveryPointAndLittleMore) {
@@ -195,30 +274,66 @@ TEST(WindowPlots, AxesCoverEveryPointAndLittleMore) {
 
   for (const char* name : chart_names) {
     SCOPED_TRACE(name);
-    QChart* c = chart(plots, name);
-    QValueAxis* t = axis(c, Qt::Horizontal);
-    QValueAxis* value = axis(c, Qt::Vertical);
-    EXPECT_EQ(t->min(), 0.5);
-    EXPECT_EQ(t->max(), 1.5);
+    QCustomPlot* c = chart(plots, name);
+    const QCPRange t = c->xAxis->range();
+    const QCPRange value = c->yAxis->range();
+    EXPECT_EQ(t.lower, 0.5);
+    EXPECT_EQ(t.upper, 1.5);
     double lowest = INFINITY, highest = -INFINITY;
-    for (QXYSeries* s : curves(c)) {
-      for (const QPointF& p : s->points()) {
-        EXPECT_GE(p.x(), t->min());
-        EXPECT_LE(p.x(), t->max());
-        EXPECT_GE(p.y(), value->min());
-        EXPECT_LE(p.y(), value->max());
+    for (QCPGraph* g : graphs(c)) {
+      for (const QPointF& p : points(g)) {
+        EXPECT_GE(p.x(), t.lower);
+        EXPECT_LE(p.x(), t.upper);
+        EXPECT_GE(p.y(), value.lower);
+        EXPECT_LE(p.y(), value.upper);
         lowest = std::min(lowest, p.y());
         highest = std::max(highest, p.y());
       }
     }
     const double room = 0.1 * (highest - lowest);
-    EXPECT_GE(value->min(), std::min(lowest - room, 0.0));
-    EXPECT_LE(value->max(), std::max(highest + room, 1.0));
+    EXPECT_GE(value.lower, std::min(lowest - room, 0.0));
+    EXPECT_LE(value.upper, std::max(highest + room, 1.0));
   }
-  QChart* outliers = chart(plots, "plot_outliers");
-  EXPECT_EQ(axis(outliers, Qt::Vertical)->min(), 0);
-  EXPECT_EQ(axis(outliers, Qt::Vertical)->max(), 50);
+  QCustomPlot* outliers = chart(plots, "plot_outliers");
+  EXPECT_EQ(outliers->yAxis->range().lower, 0);
+  EXPECT_EQ(outliers->yAxis->range().upper, 50);
   EXPECT_EQ(points(outliers, "q = 35 (tolerated)"), (QList<QPointF>{{0.5, 35}, {1.5, 35}}));
+}
+
+TEST(WindowPlots, EachChartHasItsAxisTitlesAndOneLegendEntryPerCurve) {
+  struct expected {
+    const char* chart;
+    QString value_axis;
+    QStringList legend;
+  };
+  const QStringList box = {paving_name, estimate_name};
+  const expected charts[] = {
+      {"plot_x", "x (m)", box + QStringList{"true x"}},
+      {"plot_y", "y (m)", box + QStringList{"true y"}},
+      {"plot_heading", "heading (rad)", box + QStringList{"true heading, unwrapped"}},
+      {"plot_speed", "v (m/s)", box + QStringList{"true v"}},
+      {"plot_range", "d (m)", {"genuine", "wrong (simulator's truth)"}},
+      {"plot_outliers", "readings", {"wrong readings in the window", "q = 12 (tolerated)"}},
+      {"plot_confidence", "bk", {"bk"}},
+  };
+  // A run with gaps in its bands, then a new one: the legends do not grow.
+  run_plots plots;
+  plots.reset(50, 35);
+  for (double t : {1, 2}) plots.add(step(t, 1));
+  plots.add(step(3, 1, 0, no_box));
+  plots.add(step(4, 1));
+  plots.flush();
+  plots.set_cursor(2);
+  plots.reset(20, 12);
+  plots.add(step(1, 1));
+  plots.flush();
+  for (const expected& e : charts) {
+    SCOPED_TRACE(e.chart);
+    QCustomPlot* c = chart(plots, e.chart);
+    EXPECT_EQ(c->xAxis->label(), "t (s)");
+    EXPECT_EQ(c->yAxis->label(), e.value_axis);
+    EXPECT_EQ(legend_names(c), e.legend);
+  }
 }
 
 TEST(WindowPlots, ResetForgetsTheRun) {
@@ -235,12 +350,10 @@ TEST(WindowPlots, ResetForgetsTheRun) {
   plots.flush();
   for (const char* name : chart_names) {
     SCOPED_TRACE(name);
-    QChart* c = chart(plots, name);
-    for (QXYSeries* s : curves(c)) EXPECT_TRUE(s->points().isEmpty()) << s->name().toStdString();
-    EXPECT_TRUE(lines_named(c, "cursor").at(0)->points().isEmpty());
+    QCustomPlot* c = chart(plots, name);
+    for (QCPGraph* g : graphs(c)) EXPECT_TRUE(g->data()->isEmpty()) << g->name().toStdString();
+    EXPECT_FALSE(cursor(c)->visible());
   }
-  EXPECT_EQ(paving(chart(plots, "plot_x")).size(), 1u);
-  EXPECT_EQ(lines_named(chart(plots, "plot_outliers"), "q = 12 (tolerated)").size(), 1u);
 
   // A new run's heading owes nothing to the last run's.
   plots.add(step(1, 1, -3.1));
@@ -250,57 +363,124 @@ TEST(WindowPlots, ResetForgetsTheRun) {
 
 TEST(WindowPlots, CursorShowsOnEveryChartAndHides) {
   run_plots plots;
+  plots.resize(600, 800);
   plots.show();
   plots.reset(50, 35);
   for (double t : {1, 2, 3}) plots.add(step(t, t));
   plots.flush();
-  plots.set_cursor(2.5);
-  QCoreApplication::processEvents();
-  for (const char* name : chart_names) {
-    SCOPED_TRACE(name);
-    QChart* c = chart(plots, name);
-    QXYSeries* cursor = lines_named(c, "cursor").at(0);
-    QValueAxis* value = axis(c, Qt::Vertical);
-    EXPECT_EQ(cursor->points(), (QList<QPointF>{{2.5, value->min()}, {2.5, value->max()}}));
-    EXPECT_FALSE(c->legend()->markers(cursor).at(0)->isVisible());
+  settle(plots);
+  const auto purple = [](QColor c) { return c.red() > 80 && c.blue() > 80 && c.green() < 60; };
+
+  // Moved on charts already drawn, as the replay does; the first and the
+  // last step are on the edges of the axis rect.
+  for (double t : {2.5, 1.0, 3.0}) {
+    plots.set_cursor(t);
+    for (const char* name : chart_names) {
+      SCOPED_TRACE(testing::Message() << name << " at " << t);
+      QCustomPlot* c = chart(plots, name);
+      QCPItemStraightLine* line = cursor(c);
+      EXPECT_TRUE(line->visible());
+      EXPECT_EQ(line->point1->coords().x(), t);
+      EXPECT_EQ(line->point2->coords().x(), t);
+      EXPECT_GT(pixels_at(c, picture(c), t, purple), 20);
+    }
   }
   plots.set_cursor(std::nullopt);
   for (const char* name : chart_names) {
-    EXPECT_TRUE(lines_named(chart(plots, name), "cursor").at(0)->points().isEmpty()) << name;
+    SCOPED_TRACE(name);
+    QCustomPlot* c = chart(plots, name);
+    EXPECT_FALSE(cursor(c)->visible());
+    EXPECT_EQ(pixels_at(c, picture(c), 2.5, purple), 0);
   }
 }
 
+// The user's gestures on a chart, at fractions of its axis rect.
+QPoint at(QCustomPlot* c, double fx, double fy) {
+  const QRect r = c->axisRect()->rect();
+  return {r.left() + static_cast<int>(fx * r.width()), r.top() + static_cast<int>(fy * r.height())};
+}
+
+void drag(QCustomPlot* c, QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QTest::mousePress(c, Qt::LeftButton, keys, from);
+  QTest::mouseMove(c, (from + to) / 2);
+  QTest::mouseMove(c, to);
+  QTest::mouseRelease(c, Qt::LeftButton, keys, to);
+}
+
+// Sent to the chart alone: whether it took the event.
+bool wheel(QCustomPlot* c, QPoint pos, Qt::KeyboardModifiers keys) {
+  QWheelEvent event(pos, c->mapToGlobal(pos), {}, {0, 120}, Qt::NoButton, keys, Qt::NoScrollPhase,
+                    false);
+  QCoreApplication::sendEvent(c, &event);
+  return event.isAccepted();
+}
+
 TEST(WindowPlots, ZoomedChartStaysUntilRightOrDoubleClick) {
+  struct gesture {
+    const char* name;
+    std::function<void(QCustomPlot*)> apply;
+    bool value_axis_zooms;
+  };
+  const gesture gestures[] = {
+      {"rectangle", [](QCustomPlot* c) { drag(c, at(c, 0.25, 0.25), at(c, 0.75, 0.75)); }, true},
+      {"Ctrl+wheel", [](QCustomPlot* c) { wheel(c, at(c, 0.5, 0.5), Qt::ControlModifier); }, false},
+      {"Shift+drag",
+       [](QCustomPlot* c) { drag(c, at(c, 0.6, 0.5), at(c, 0.4, 0.5), Qt::ShiftModifier); }, false},
+  };
   const std::function<void(QWidget*)> undo[] = {
       [](QWidget* w) { QTest::mouseClick(w, Qt::RightButton); },
       [](QWidget* w) { QTest::mouseDClick(w, Qt::LeftButton); }};
-  for (const auto& undo_zoom : undo) {
-    run_plots plots;
-    plots.resize(600, 800);
-    plots.show();
-    plots.reset(50, 35);
-    plots.add(step(1, 1));
-    plots.add(step(2, 2));
-    plots.flush();
-    auto* view = plots.findChild<QChartView*>("plot_x");
-    view->chart()->zoom(2);
-    QValueAxis* t = axis(view->chart(), Qt::Horizontal);
-    const double zoomed_min = t->min(), zoomed_max = t->max();
-    EXPECT_GT(zoomed_min, 1);
+  for (const gesture& g : gestures) {
+    for (const auto& undo_zoom : undo) {
+      SCOPED_TRACE(g.name);
+      run_plots plots;
+      plots.resize(600, 800);
+      plots.show();
+      plots.reset(50, 35);
+      plots.add(step(1, 1));
+      plots.add(step(2, 2));
+      plots.flush();
+      settle(plots);
+      QCustomPlot* x = chart(plots, "plot_x");
+      const QCPRange whole_value = x->yAxis->range();
 
-    plots.add(step(4, 3));
-    plots.flush();
-    EXPECT_EQ(t->min(), zoomed_min);
-    EXPECT_EQ(t->max(), zoomed_max);
-    EXPECT_EQ(axis(chart(plots, "plot_y"), Qt::Horizontal)->max(), 4);
+      g.apply(x);
+      const QCPRange zoomed = x->xAxis->range();
+      EXPECT_GT(zoomed.lower, 1);
+      EXPECT_LT(zoomed.size(), 1 + 1e-9);
+      if (g.value_axis_zooms) {
+        EXPECT_LT(x->yAxis->range().size(), 0.9 * whole_value.size());
+      } else {
+        EXPECT_EQ(x->yAxis->range(), whole_value);
+      }
 
-    undo_zoom(view->viewport());
-    EXPECT_EQ(t->min(), 1);
-    EXPECT_EQ(t->max(), 4);
-    plots.add(step(5, 3));
-    plots.flush();
-    EXPECT_EQ(t->max(), 5);
+      plots.add(step(4, 3));
+      plots.flush();
+      EXPECT_EQ(x->xAxis->range(), zoomed);
+      EXPECT_EQ(chart(plots, "plot_y")->xAxis->range().upper, 4);
+
+      undo_zoom(x);
+      EXPECT_EQ(x->xAxis->range().lower, 1);
+      EXPECT_EQ(x->xAxis->range().upper, 4);
+      plots.add(step(5, 3));
+      plots.flush();
+      EXPECT_EQ(x->xAxis->range().upper, 5);
+    }
   }
+}
+
+TEST(WindowPlots, PlainWheelIsLeftToTheScrollingColumn) {
+  run_plots plots;
+  plots.resize(600, 800);
+  plots.show();
+  plots.reset(50, 35);
+  plots.add(step(1, 1));
+  plots.add(step(2, 2));
+  plots.flush();
+  settle(plots);
+  QCustomPlot* x = chart(plots, "plot_x");
+  EXPECT_FALSE(wheel(x, at(x, 0.5, 0.5), Qt::NoModifier));
+  EXPECT_EQ(x->xAxis->range(), QCPRange(1, 2));
 }
 
 }  // namespace
