@@ -336,6 +336,7 @@ bool TForm1::begin_run(bool paused) {
   const observer& obs = session_->context().obs;
   plots_->reset(obs.m, obs.q);
   summary_->setText(QString("Run %1 going on…").arg(session_->starts_done()));
+  grid_->set_live(true);
   pacer_.begin(paused);
   update_controls();
   show_message(paused ? "Paused: S or Right makes one step, P resumes" : "Running: Esc stops");
@@ -354,6 +355,7 @@ void TForm1::stop_run() {
 
 void TForm1::end_run() {
   pacer_.halt();
+  grid_->set_live(false);
   try {
     last_result_ = session_->finish_start();
   } catch (const std::exception& e) {

@@ -150,6 +150,10 @@ void pane_grid::set_marker(const std::optional<replay_marker>& marker) {
   }
 }
 
+void pane_grid::set_live(bool live) {
+  for (pane_view* view : views_) view->set_live(live);
+}
+
 void pane_grid::enlarge(pane_id id) {
   enlarged_ = id;
   place();

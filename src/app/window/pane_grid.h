@@ -45,6 +45,7 @@ class pane_grid : public QWidget {
                   const std::array<repere, pane_count>& frames);
   // To the panes that show the replayed vehicle.
   void set_marker(const std::optional<replay_marker>& marker);
+  void set_live(bool live);
 
   void enlarge(pane_id id);
   void restore();

@@ -153,6 +153,11 @@ QSize pane_view::minimumSizeHint() const {
   return is_basin_pane(id_) ? QSize(64, 48) : QSize(64, 16);
 }
 
+void pane_view::set_live(bool live) {
+  live_ = live;
+  update();
+}
+
 void pane_view::paintEvent(QPaintEvent*) {
   // A run sets its frames up in place, which only a repaint notices; the
   // grid then gives the view its new shape.
@@ -169,7 +174,7 @@ void pane_view::paintEvent(QPaintEvent*) {
   const double ratio = devicePixelRatioF();
   const bool crisp = crisp_scale(shown.width() * ratio / image.width()) &&
                      crisp_scale(shown.height() * ratio / image.height());
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, !crisp);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, !crisp && !live_);
   const QRect source = visible_source(shown, image.size(), rect());
   if (!source.isEmpty()) {
     const QRectF target(

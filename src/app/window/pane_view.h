@@ -48,6 +48,9 @@ class pane_view : public QWidget {
   // A fresh run context: the zoom starts again.
   void show_pane(const pane* shown, const repere* frame);
   void set_marker(const std::optional<replay_marker>& marker);
+  // During a run the picture changes at every frame: scaled the fast way,
+  // it costs the run nothing noticeable; smooth again once it has ended.
+  void set_live(bool live);
   void reset_zoom();
 
   pane_id id() const { return id_; }
@@ -96,6 +99,7 @@ class pane_view : public QWidget {
   view_zoom zoom_;
   QRectF zoomed_fit_;  // the fitted rectangle zoom_ was made for
   std::optional<replay_marker> marker_;
+  bool live_ = false;
   std::optional<QPointF> dragged_from_;
   QString hovered_;
   std::optional<double> painted_aspect_;
