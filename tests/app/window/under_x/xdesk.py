@@ -83,12 +83,21 @@ class Display:
         self.env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "DISPLAY",
                                                                      "WAYLAND_DISPLAY")}
         self.env["XDG_RUNTIME_DIR"] = str(runtime)
-        try:
-            self._start_server()
-            self._start_window_manager()
-        except BaseException:
-            self.stop()
-            raise
+        # A server that answered and died at once (seen when a display's
+        # last user was still going away) leaves the window manager nothing
+        # to take: start both again, on another display.
+        for attempt in range(3):
+            try:
+                self._start_server()
+                self._start_window_manager()
+                return
+            except RuntimeError:
+                self.stop()
+                if attempt == 2:
+                    raise
+            except BaseException:
+                self.stop()
+                raise
 
     def _free(self, n):
         return not (pathlib.Path(f"/tmp/.X11-unix/X{n}").exists()
@@ -127,6 +136,7 @@ class Display:
     def stop(self):
         _stop(self.openbox)
         _stop(self.xvfb)
+        self.openbox = self.xvfb = None
 
 
 def _ids_of(pid, listing):
