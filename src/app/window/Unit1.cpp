@@ -25,6 +25,7 @@
 
 #include "app/files/trace_output.h"
 #include "app/run/run_summary.h"
+#include "app/window/end_of_run_text.h"
 #include "app/window/pane_grid.h"
 #include "app/window/replay_panel.h"
 #include "app/window/run_plots.h"
@@ -467,37 +468,10 @@ void TForm1::show_error(const QString& message) {
 }
 
 void TForm1::show_summary(const start_report& r) {
-  QString text = QString::fromStdString(summary_text(r)).trimmed().toHtmlEscaped();
-  text.replace("\n", "<br>");
-  const QString folder = QString::fromStdString(results_folder_text(request_)).toHtmlEscaped();
-  QString outcome;
-  if (r.run.reason == run_end::cancelled) {
-    outcome = "Stopped: nothing saved. The next Start begins afresh.";
-  } else if (!r.problems.empty()) {
-    outcome = "Not saved: " + QString::fromStdString(r.problems.front()).toHtmlEscaped();
-  } else if (request_.save_results) {
-    outcome = "Saved info.txt and the bitmaps in " + folder;
-  }
-  QString next;
-  const controller& ctrl = session_->context().ctrl;
-  if (r.run.reason != run_end::cancelled && ctrl.finished()) {
-    next = QString(
-               "The controller's list is done: Start goes on from its end (the %1 start-up "
-               "steps only); Start afresh (Ctrl+R) begins again from its first entry.")
-               .arg(session_->context().obs.m + 1);
-  }
-  summary_->setText(text + "<br><br>" + outcome + (next.isEmpty() ? "" : "<br><br>" + next));
-  const QString line =
-      QString("Run %1 ended at step %2, t = %3 s: %4. %5")
-          .arg(r.number)
-          .arg(r.run.k)
-          .arg(r.tally.t, 0, 'f', 2)
-          .arg(describe(r.run.reason))
-          .arg(r.run.reason == run_end::cancelled ? "Nothing saved."
-               : r.problems.empty() && request_.save_results
-                   ? "Saved in " + QString::fromStdString(results_folder_text(request_)) + "."
-                   : QString());
-  show_message(next.isEmpty() ? line : line + "   " + next);
+  const run_context& ctx = session_->context();
+  const end_of_run_text text = describe_end_of_run(r, request_, ctx.ctrl.finished(), ctx.obs.m + 1);
+  summary_->setText(text.panel);
+  show_message(text.status_line);
 }
 
 void TForm1::show_replay() {

@@ -357,7 +357,8 @@ TEST(Window, EscStopsTheRunSavingNothingAndTheNextStartBeginsAfresh) {
   EXPECT_FALSE(w.form.running());
   EXPECT_EQ(w.form.last_result().run.reason, run_end::cancelled);
   EXPECT_TRUE(none_of_the_bitmaps_in(folder.path()));
-  EXPECT_TRUE(w.form.summary().contains("Stopped: nothing saved"));
+  EXPECT_TRUE(w.form.summary().contains("Nothing saved."));
+  EXPECT_TRUE(w.form.summary().contains("The next Start begins afresh"));
   EXPECT_TRUE(w.form.isVisible());
 
   w.run_whole();
