@@ -11,6 +11,7 @@
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "observer/estimation_workspace.h"
+#include "observer/recovery.h"
 #include "observer/sliding_window.h"
 #include "vehicle/run_state.h"
 #include "vehicle/scene_drawing.h"
@@ -50,6 +51,8 @@ struct observer {
   double theta_min = 0, theta_max = 0;
   double v_min = 0, v_max = 0;
   basin_map map;  // the observer's own copy, independent of the vehicle's
+  // Set by the run, not read from the file.
+  recovery_rule recovery = recovery_rule::none;
   box bounds = box(4);
 
   // First in, first out; entry i of each belongs to the same step.

@@ -27,6 +27,10 @@ start_options options_of(const run_request& r) {
   options.p_inlier = r.p_inlier;
   options.overrides = r.overrides;
   options.threads = static_cast<int>(r.threads);
+  options.recovery = r.recovery;
+  options.run.range_tolerance = r.range_tolerance;
+  options.map_error = r.map_error;
+  options.seed = r.seed;
   return options;
 }
 

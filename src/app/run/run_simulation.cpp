@@ -53,7 +53,11 @@ const char* short_name(run_end reason) {
   return "";
 }
 
-interval range_measurement(double d) { return d * interval(0.999, 1.001); }
+interval range_measurement(double d, double tolerance) {
+  const interval R = d * interval(0.999, 1.001);
+  if (tolerance == 0) return R;
+  return R + interval(-tolerance, tolerance);
+}
 
 interval heading_measurement(double theta) { return interval(theta) + interval(-0.001, 0.001); }
 
@@ -77,7 +81,7 @@ struct simulation_run::step_runner {
     record.u2 = run.u2_;
     record.reading = ctx.vehicle.step(ctx.state, ctx.rng, ctx.ctrl, run.u1_, run.u2_);
     if (std::isinf(record.reading.d)) run.result_.unbounded_range = true;
-    const interval R = range_measurement(record.reading.d);
+    const interval R = range_measurement(record.reading.d, run.options_.range_tolerance);
     const interval H = heading_measurement(record.reading.theta);
     const sonar_reading& r = record.reading;
     const double u1 = run.u1_, u2 = run.u2_;
