@@ -35,6 +35,8 @@ struct step_outcome {
   estimate_status status = estimate_status::filling;
   box paving;           // the box the paving returned (dimension 0 unless ok)
   int boxes_taken = 0;  // boxes the paving took out of its queue
+  int q_used = 0;       // the q of the paving kept (above the file's after an escalation)
+  recovery_event recovery = recovery_event::none;
 };
 
 struct observer {

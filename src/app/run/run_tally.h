@@ -12,6 +12,13 @@ struct run_tally {
   int steps_holding_truth = 0;
   long long boxes = 0;
   double t = 0;  // the clock at the last step
+  // With a recovery rule: the steps it acted on, how, and how well.
+  int recoveries = 0;  // steps held, relocalised or escalated
+  int steps_held = 0;
+  int relocalisations = 0;
+  int steps_after_recovery = 0;    // estimating steps within 100 after one
+  int holding_after_recovery = 0;  // of which the box held the true state
+  int reached_truly = 0;           // waypoints reached by the true position too
 
   void add(const step_record& r) {
     t = r.t;
