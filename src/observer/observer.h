@@ -56,6 +56,8 @@ struct observer {
   // Set by the run, not read from the file.
   recovery_rule recovery = recovery_rule::none;
   box bounds = box(4);
+  // Tracking steps in a row whose paving came out empty, for the hold rule.
+  int empty_pavings = 0;
 
   // First in, first out; entry i of each belongs to the same step.
   sliding_window<double> window_u1;
@@ -93,13 +95,13 @@ struct observer {
 
   // One step of the experiment's two phases: slide the windows, report, and
   // once the window holds m steps estimate, draw (over the scene) and
-  // predict.
+  // predict. Only a tracking step applies the recovery rule.
   step_outcome startup_step(run_state& run, const scene& world, double u1, double u2, interval R,
                             double alpha, int flag, interval H);
   step_outcome tracking_step(run_state& run, const scene& world, double u1, double u2, interval R,
                              double alpha, int flag, interval H);
   step_outcome update(run_state& run, const scene& world, double u1, double u2, interval R,
-                      double alpha, int flag, interval H, int budget);
+                      double alpha, int flag, interval H, int budget, recovery_rule rule);
 };
 
 inline constexpr const char* observer_file = "observer.txt";

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/number_text.h"
+#include "vehicle/controller.h"
 
 namespace psse {
 
@@ -60,6 +61,20 @@ interval range_measurement(double d, double tolerance) {
 }
 
 interval heading_measurement(double theta) { return interval(theta) + interval(-0.001, 0.001); }
+
+namespace {
+
+// The controller's reach test of waypoint entry i (vehicle/controller.cpp),
+// for a position other than its estimate's centre.
+bool reaches(const controller& ctrl, int i, double x, double y) {
+  constexpr double distance_margin = 0.001;
+  const double dx = ctrl.val1[i] - x;
+  const double dy = ctrl.val2[i] - y;
+  const double s = std::sqrt(dx * dx + dy * dy) + distance_margin;
+  return ctrl.val3[i] * ctrl.val3[i] > s;
+}
+
+}  // namespace
 
 struct simulation_run::step_runner {
   simulation_run& run;
@@ -149,7 +164,13 @@ bool simulation_run::advance() {
     end(run_end::estimate_empty, true);
     return false;
   }
+  const int entry = ctx_.ctrl.current;
   ctx_.ctrl.command(ctx_.state.dt, ctx_.obs.estimate, u1_, u2_);
+  // The estimate steered by is the prediction to the vehicle's time after
+  // the step: its true position then is the one to test.
+  record.reached_truly = ctx_.ctrl.current != entry &&
+                         ctx_.ctrl.kind[entry] == entry_kind::waypoint &&
+                         reaches(ctx_.ctrl, entry, ctx_.vehicle.x, ctx_.vehicle.y);
   runner.report(record);
   return true;
 }
