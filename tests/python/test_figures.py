@@ -165,6 +165,18 @@ def test_each_run_figure_is_drawn_and_saved(which, request, tmp_path):
     check_written(save_figures(figures, tmp_path), tmp_path, RUN_FIGURES)
 
 
+def test_a_trace_with_held_steps_and_the_recovery_columns_is_drawn(work, tmp_path):
+    """A recovery rule adds q_used and recovery, and rows whose empty paving was held keep an
+    estimate without a box: read as psse writes them, not refused."""
+    trace = run_trace(basin_with_q(work / "held", EMPTYING_Q), work, "held", "--recovery",
+                      "hold-relocalise")
+    rows = pd.read_csv(trace)
+    held = rows[rows.recovery == "held"]
+    assert len(held) > 0 and (held.status == "empty").all() and held.est_x_lo.notna().all()
+    figures = trace_plots(trace, dict(BUNDLED, q=EMPTYING_Q))
+    check_written(save_figures(figures, tmp_path), tmp_path, RUN_FIGURES)
+
+
 def test_misses_and_the_empty_step_are_marked(emptied_trace, tmp_path):
     rows = pd.read_csv(emptied_trace)
     missed = rows[rows.status == "ok"].index[[0, 7, 20]]
