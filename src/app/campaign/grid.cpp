@@ -130,10 +130,12 @@ void check_grid_values(const campaign_grid& grid) {
     if (n) n = bounded_product(*n, axis.values.size());
   }
   if (!n) {
-    throw failure(failure_kind::bad_input,
-                  "the grid (folders × settings × recovery rules × range tolerances × map "
-                  "errors × p_inlier values × seeds) has more than " +
-                      std::to_string(max_runs) + " runs");
+    const std::string axes = grid.has_recovery_axes()
+                                 ? "settings × recovery rules × range tolerances × map errors × "
+                                 : "settings × ";
+    throw failure(failure_kind::bad_input, "the grid (folders × " + axes +
+                                               "p_inlier values × seeds) has more than " +
+                                               std::to_string(max_runs) + " runs");
   }
 }
 
