@@ -89,6 +89,11 @@ py::dict trace_dict(trace_columns_data&& trace) {
   columns["status"] =
       py::make_tuple(to_numpy(std::move(trace.status)),
                      py::make_tuple(status_names[0], status_names[1], status_names[2]));
+  if (trace.with_recovery) {
+    columns["recovery"] = py::make_tuple(
+        to_numpy(std::move(trace.recovery)),
+        py::make_tuple(recovery_names[0], recovery_names[1], recovery_names[2], recovery_names[3]));
+  }
   columns["__order__"] = trace.column_order;
   return columns;
 }

@@ -12,8 +12,8 @@ import pytest
 import psse
 from conftest import BASIN
 
-TEXT_COLUMNS = ("phase", "status")
-WHOLE_COLUMNS = ("run", "k", "flag", "outliers", "boxes", "waypoint")
+TEXT_COLUMNS = ("phase", "status", "recovery")
+WHOLE_COLUMNS = ("run", "k", "flag", "outliers", "boxes", "waypoint", "q_used")
 
 
 def read_csv_columns(path):
