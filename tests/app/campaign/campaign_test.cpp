@@ -658,7 +658,7 @@ TEST_F(Campaign, RecoveryAxesAreGroupsOfTheGrid) {
       {"map error edited", edited_row(own, 13, "0"), "map_error 0 where the grid has 0.03"},
       {"tolerance edited", edited_row(own, 12, "0.5"), "range_tolerance 0.5 where the grid has 0"},
       {"count edited", edited_row(own, 39, "-1"), "steps_held -1 is not from 0"},
-      {"share without steps", edited_row(own, 42, "1"), "not a run's row and seconds"},
+      {"share without steps", edited_row(own, 41, "0"), "not a run's row and seconds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
