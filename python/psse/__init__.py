@@ -151,6 +151,9 @@ class RunResult:
     t          the clock at the last step.
     waypoints_reached, waypoints, entries_done, entries   the controller's progress.
     estimating_steps, steps_holding_truth, boxes         the paving's figures.
+    recovery, range_tolerance, map_error                 the run's, as it was asked.
+    recoveries, steps_held, relocalisations, steps_after_recovery, holding_after_recovery,
+    reached_truly   what the recovery rule did (0 with "none").
     log        the text "info.txt" would hold, decoded from its Latin-1 (line ends "\r\n"
                kept): log.encode("latin-1") gives its bytes.
     warnings   the configuration's remarks; unbounded_range, whether a beam met nothing.
@@ -207,8 +210,15 @@ def _whole(value, what):
     return int(value)
 
 
+def _rule(value, what):
+    if not isinstance(value, str):
+        raise TypeError(f"{what}: a rule's name is needed (none, hold-relocalise, escalate), "
+                        f"not {type(value).__name__}")
+    return value
+
+
 def run(folder, seed=1, max_steps=_psse.default_max_steps, p_inlier=_psse.default_p_inlier,
-        overrides=None, threads=1):
+        overrides=None, threads=1, recovery="none", range_tolerance=0, map_error=0):
     """Run the experiment of `folder` once, as ``psse run --no-draw --seed SEED`` does,
     nothing saved.
 
@@ -216,6 +226,9 @@ def run(folder, seed=1, max_steps=_psse.default_max_steps, p_inlier=_psse.defaul
     for every count.
     overrides: a dict of observer.txt values to replace, by name: m, q, budget_startup,
     budget_tracking, p2, p3, p4 (as ``psse campaign --set``).
+    recovery: what follows an empty paving, "none" (the run ends), "hold-relocalise" or
+    "escalate" (``psse run --recovery``); range_tolerance: metres added on both sides of every
+    range; map_error: metres by which the true basin departs from the map (both 0 to 10).
     Returns a RunResult. Raises ConfigError (a ValueError) for a bad configuration,
     FileNotFoundError for a missing folder, TypeError for an argument of the wrong type,
     ValueError for a value that is not allowed (its message names the argument and says what
@@ -225,7 +238,9 @@ def run(folder, seed=1, max_steps=_psse.default_max_steps, p_inlier=_psse.defaul
     """
     fields = _psse._run(_folder(folder), _whole(seed, "seed"), _whole(max_steps, "max_steps"),
                         _number(p_inlier, "p_inlier"), _overrides(overrides),
-                        _whole(threads, "threads"))
+                        _whole(threads, "threads"), _rule(recovery, "recovery"),
+                        _number(range_tolerance, "range_tolerance"),
+                        _number(map_error, "map_error"))
     _warn(fields["warnings"])
     return RunResult(fields)
 
@@ -271,7 +286,7 @@ def _read_summary(path):
 
 
 def _field(name, text):
-    if name == "folder":
+    if name in ("folder", "recovery"):
         return text
     if text == "":
         return math.nan
@@ -281,8 +296,16 @@ def _field(name, text):
         return float(text)
 
 
+def _axis(values, one, convert, what):
+    """A value or a sequence of them as a list, each converted."""
+    if isinstance(values, one):
+        values = [values]
+    return [convert(v, what) for v in values]
+
+
 def campaign(dirs, seeds, settings=None, p_inlier=(_psse.default_p_inlier,), out=None, jobs=0,
-             shard=None, traces=False, max_steps=_psse.default_max_steps):
+             shard=None, traces=False, max_steps=_psse.default_max_steps, recovery=("none",),
+             range_tolerance=(0,), map_error=(0,)):
     """Run a campaign as ``psse campaign`` does and return the rows of its summary.csv.
 
     dirs       a folder or a list of folders (--dir).
@@ -294,6 +317,9 @@ def campaign(dirs, seeds, settings=None, p_inlier=(_psse.default_p_inlier,), out
                folder, removed afterwards.
     jobs       runs at a time, 0: one per core. shard: "I/N" or (I, N).
     traces     also keep each run's trace in out/traces/. max_steps: the step limit.
+    recovery, range_tolerance, map_error   the rules after an empty paving and the metres
+               (--recovery, --range-tolerance, --map-error), a value or a list each; with
+               any but ("none",), (0,), (0,) the summary has their columns and the recovery's.
 
     Returns a pandas DataFrame when pandas is installed (its attrs["warnings"] the
     campaign's warnings, each once), else a list of dicts (an empty field as NaN). Raises
@@ -311,7 +337,10 @@ def campaign(dirs, seeds, settings=None, p_inlier=(_psse.default_p_inlier,), out
     if isinstance(p_inlier, (int, float)):
         p_inlier = [p_inlier]
     p_inliers = [_number(p, "p_inlier") for p in p_inlier]
-    arguments = (folders, _seeds(seeds), _settings(settings), p_inliers)
+    recovery_axes = (_axis(recovery, str, _rule, "recovery"),
+                     _axis(range_tolerance, (int, float), _number, "range_tolerance"),
+                     _axis(map_error, (int, float), _number, "map_error"))
+    arguments = (folders, _seeds(seeds), _settings(settings), p_inliers, *recovery_axes)
     options = (_whole(jobs, "jobs"), _shard(shard), bool(traces), _whole(max_steps, "max_steps"))
     if out is None:
         with tempfile.TemporaryDirectory(prefix="psse-campaign-") as folder:

@@ -30,6 +30,19 @@ campaign_command::campaign_command(CLI::App& app) {
       ->add_option("--p-inlier", p_inliers_,
                    "Probabilities that a reading is genuine: 0.5 or 0.5,0.6")
       ->capture_default_str();
+  command_
+      ->add_option("--recovery", recoveries_,
+                   "Rules after an empty paving: none (the run ends), hold-relocalise, escalate; "
+                   "several: none,escalate")
+      ->capture_default_str();
+  command_
+      ->add_option("--range-tolerance", range_tolerances_,
+                   "Metres added on both sides of every range: 0 or 0,0.05")
+      ->capture_default_str();
+  command_
+      ->add_option("--map-error", map_errors_,
+                   "Metres by which the true basin departs from the map: 0 or 0,0.03")
+      ->capture_default_str();
   command_->add_option("--out", out_, "Folder of the campaign (made; a stopped campaign resumes)");
   command_->add_option("--jobs", jobs_, "Runs at a time (default 0: one per core)");
   command_->add_option("--shard", shard_, "I/N: run the I-th of N interleaved slices of the grid")
@@ -60,6 +73,9 @@ campaign_options campaign_command::options(std::ostream& err) const {
     }
     o.grid.settings.push_back(std::move(axis));
   }
+  o.grid.recoveries = parse_recoveries(recoveries_);
+  o.grid.range_tolerances = parse_range_tolerances(range_tolerances_);
+  o.grid.map_errors = parse_map_errors(map_errors_);
   o.grid.p_inliers = parse_p_inliers(p_inliers_);
   o.grid.base.max_steps = count_from_text(max_steps_);
   o.part = parse_shard(shard_);

@@ -23,6 +23,7 @@ class campaign_command : public command {
   CLI::App* merge_ = nullptr;
   std::vector<std::string> dirs_, sets_;
   std::string seeds_, p_inliers_, out_, shard_ = "1/1", jobs_ = "0", max_steps_;
+  std::string recoveries_ = "none", range_tolerances_ = "0", map_errors_ = "0";
   bool traces_ = false;
   std::vector<std::string> merge_shards_;
   std::string merge_out_;

@@ -102,6 +102,19 @@ run_command::run_command(CLI::App& app) {
   command_->add_option("--set", sets_,
                        "NAME=VALUE: a value of observer.txt replaced (m, q, budget_startup, "
                        "budget_tracking, p2, p3, p4); one --set a name");
+  command_
+      ->add_option("--recovery", recovery_,
+                   "After an empty paving: none (the run ends), hold-relocalise, escalate")
+      ->capture_default_str();
+  command_
+      ->add_option("--range-tolerance", range_tolerance_,
+                   "Metres added on both sides of every range, for a map wrong by as much")
+      ->capture_default_str();
+  command_
+      ->add_option("--map-error", map_error_,
+                   "Metres by which the true basin departs from observer.txt's map (drawn "
+                   "from the seed)")
+      ->capture_default_str();
   command_->add_option("--trace", trace_,
                        "Write a CSV row per simulation step to this file (- for standard output)");
   command_->footer(
@@ -125,6 +138,9 @@ run_request run_command::request() const {
   r.max_steps = count_from_text(max_steps_);
   r.p_inlier = number_from_text(p_inlier_);
   r.threads = count_from_text(threads_);
+  r.recovery = recovery_from_text(recovery_);
+  r.range_tolerance = number_from_text(range_tolerance_);
+  r.map_error = number_from_text(map_error_);
   for (const std::string& s : sets_) {
     const setting_axis axis = parse_setting(s);
     for (double v : axis.values) r.overrides.push_back({axis.name, v});

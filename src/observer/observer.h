@@ -11,6 +11,7 @@
 #include "interval/box.h"
 #include "interval/interval.h"
 #include "observer/estimation_workspace.h"
+#include "observer/recovery.h"
 #include "observer/sliding_window.h"
 #include "vehicle/run_state.h"
 #include "vehicle/scene_drawing.h"
@@ -34,6 +35,8 @@ struct step_outcome {
   estimate_status status = estimate_status::filling;
   box paving;           // the box the paving returned (dimension 0 unless ok)
   int boxes_taken = 0;  // boxes the paving took out of its queue
+  int q_used = 0;       // the q of the paving kept (above the file's after an escalation)
+  recovery_event recovery = recovery_event::none;
 };
 
 struct observer {
@@ -50,7 +53,11 @@ struct observer {
   double theta_min = 0, theta_max = 0;
   double v_min = 0, v_max = 0;
   basin_map map;  // the observer's own copy, independent of the vehicle's
+  // Set by the run, not read from the file.
+  recovery_rule recovery = recovery_rule::none;
   box bounds = box(4);
+  // Tracking steps in a row whose paving came out empty, for the hold rule.
+  int empty_pavings = 0;
 
   // First in, first out; entry i of each belongs to the same step.
   sliding_window<double> window_u1;
@@ -88,13 +95,13 @@ struct observer {
 
   // One step of the experiment's two phases: slide the windows, report, and
   // once the window holds m steps estimate, draw (over the scene) and
-  // predict.
+  // predict. Only a tracking step applies the recovery rule.
   step_outcome startup_step(run_state& run, const scene& world, double u1, double u2, interval R,
                             double alpha, int flag, interval H);
   step_outcome tracking_step(run_state& run, const scene& world, double u1, double u2, interval R,
                              double alpha, int flag, interval H);
   step_outcome update(run_state& run, const scene& world, double u1, double u2, interval R,
-                      double alpha, int flag, interval H, int budget);
+                      double alpha, int flag, interval H, int budget, recovery_rule rule);
 };
 
 inline constexpr const char* observer_file = "observer.txt";

@@ -1,5 +1,6 @@
 // The observer's step: slide the windows, report, and once the window is
-// full correct the heading, pave, draw and predict.
+// full correct the heading, pave, draw and predict; in the tracking phase
+// the run's recovery rule answers an empty paving.
 
 #include "interval/contractors.h"
 #include "observer/confidence.h"
@@ -64,10 +65,9 @@ void draw_estimate(run_state& run, const scene& world, observer& o, double alpha
   plot_interval(run.frame(speed_pane), run.t, X[4], clGray);
 }
 
-// The estimate carried to the next step's time, widened by the model error
-// and kept within the state domain.
-box predicted_estimate(double dt, const observer& o, double u1, double u2) {
-  const box& X = o.estimate;
+// X carried to the next step's time, widened by the model error and kept
+// within the state domain.
+box predicted_estimate(double dt, const observer& o, const box& X, double u1, double u2) {
   box P(4);
   state_prediction(dt, o, P[1], P[2], P[3], P[4], X[1], X[2], X[3], X[4], u1, u2);
   box E(4);
@@ -79,27 +79,87 @@ box predicted_estimate(double dt, const observer& o, double u1, double u2) {
   return P;
 }
 
+// The estimate becomes the paving of B0 that tolerates q outliers.
+void pave(run_state& run, observer& o, const box& B0, int budget, int q, step_outcome& outcome) {
+  paving_report report;
+  o.estimate = relaxed_paving(run, o, B0, budget, q, o.workspace, &report);
+  outcome.boxes_taken += report.boxes_taken;
+  outcome.q_used = q;
+}
+
+// After an empty paving of B0: B0 again with q + 1, ..., m, up to the first
+// paving that keeps a box.
+void pave_tolerating_more(run_state& run, observer& o, const box& B0, int budget,
+                          step_outcome& outcome) {
+  for (int q = outcome.q_used + 1; q <= o.m && is_empty(o.estimate); ++q) {
+    pave(run, o, B0, budget, q, outcome);
+  }
+}
+
+// Everywhere the vehicle may be: the basin's bounds, the measured heading
+// and the prediction's speeds.
+box whole_domain(const observer& o, const interval& H) {
+  box D(4);
+  D[1] = o.bounds[1];
+  D[2] = o.bounds[2];
+  D[3] = H;
+  D[4] = speed_domain;
+  return D;
+}
+
+// The hold rule after an empty paving of the prior: carries the prior
+// while the window may still turn, relocalises once every reading has been
+// replaced or there is nothing left to carry. Returns whether it held.
+bool hold_or_relocalise(run_state& run, observer& o, const box& prior, double u1, double u2,
+                        const interval& H, step_outcome& outcome) {
+  ++o.empty_pavings;
+  if (o.empty_pavings <= o.m && !is_empty(prior)) {
+    const box carried = predicted_estimate(run.dt, o, prior, u1, u2);
+    if (!is_empty(carried)) {
+      o.estimate = carried;
+      outcome.recovery = recovery_event::held;
+      return true;
+    }
+  }
+  outcome.recovery = recovery_event::relocalised;
+  const box domain = whole_domain(o, H);
+  pave(run, o, domain, o.budget_startup, o.q, outcome);
+  pave_tolerating_more(run, o, domain, o.budget_startup, outcome);
+  return false;
+}
+
 }  // namespace
 
 step_outcome observer::update(run_state& run, const scene& world, double u1, double u2, interval R,
-                              double alpha, int flag, interval H, int budget) {
+                              double alpha, int flag, interval H, int budget, recovery_rule rule) {
   append_reading(*this, u1, u2, R, alpha, flag);
   drop_oldest_reading_if_over(*this);
   report_status(run, *this);
 
   step_outcome outcome;
+  outcome.q_used = q;
   if (!window_is_full(*this)) return outcome;
 
   // An estimate emptied by an earlier step has no heading to correct; the
   // paving then returns it empty again.
   if (!is_empty(estimate)) correct_heading(estimate[3], H);
-  paving_report report;
-  estimate = relaxed_paving(run, *this, estimate, budget, workspace, &report);
-  outcome.boxes_taken = report.boxes_taken;
+  const box prior = estimate;
+  pave(run, *this, prior, budget, q, outcome);
+  bool held = false;
+  if (is_empty(estimate)) {
+    if (rule == recovery_rule::escalate) {
+      outcome.recovery = recovery_event::escalated;
+      pave_tolerating_more(run, *this, prior, budget, outcome);
+    } else if (rule == recovery_rule::hold_relocalise) {
+      held = hold_or_relocalise(run, *this, prior, u1, u2, H, outcome);
+    }
+  }
+  // A box kept from this step's window ends the run of empty pavings.
+  if (!held && !is_empty(estimate)) empty_pavings = 0;
   draw_diagram(run.frame(diagram_pane), *this);
   draw_map(run.frame(plane_pane), world.map, world.waypoints);
 
-  if (is_empty(estimate)) {
+  if (held || is_empty(estimate)) {
     draw_empty_estimate(run, *this);
     outcome.status = estimate_status::empty;
     return outcome;
@@ -107,13 +167,16 @@ step_outcome observer::update(run_state& run, const scene& world, double u1, dou
   outcome.status = estimate_status::ok;
   outcome.paving = estimate;
   draw_estimate(run, world, *this, alpha);
-  estimate = predicted_estimate(run.dt, *this, u1, u2);
+  estimate = predicted_estimate(run.dt, *this, estimate, u1, u2);
   return outcome;
 }
 
 step_outcome observer::startup_step(run_state& run, const scene& world, double u1, double u2,
                                     interval R, double alpha, int flag, interval H) {
-  step_outcome outcome = update(run, world, u1, u2, R, alpha, flag, H, budget_startup);
+  step_outcome outcome =
+      update(run, world, u1, u2, R, alpha, flag, H, budget_startup, recovery_rule::none);
+  // A start-up leaves no empty paving for the tracking to count on.
+  empty_pavings = 0;
   compute_confidence(*this, run.p_inlier);
   return outcome;
 }
@@ -121,7 +184,7 @@ step_outcome observer::startup_step(run_state& run, const scene& world, double u
 step_outcome observer::tracking_step(run_state& run, const scene& world, double u1, double u2,
                                      interval R, double alpha, int flag, interval H) {
   decay_confidence(*this);
-  return update(run, world, u1, u2, R, alpha, flag, H, budget_tracking);
+  return update(run, world, u1, u2, R, alpha, flag, H, budget_tracking, recovery);
 }
 
 }  // namespace psse

@@ -229,9 +229,15 @@ box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budge
 
 box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
                    paving_workspace& ws, paving_report* report) {
+  return relaxed_paving(run, obs, B0, budget, obs.q, ws, report);
+}
+
+box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget, int q,
+                   paving_workspace& ws, paving_report* report) {
   const int threads = std::max(run.threads, 1);
   repere& frame = run.frame(set_inversion_pane);
   load_window(run.dt, obs, ws.window);
+  ws.window.q = q;
   ws.team.resize(static_cast<std::size_t>(threads));
   ws.level.assign(1, B0);
   ws.final_boxes.clear();

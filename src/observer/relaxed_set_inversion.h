@@ -55,5 +55,9 @@ box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budge
 // budget and drawing follow the one-thread order.
 box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget,
                    paving_workspace& ws, paving_report* report = nullptr);
+// The same keeping the states that agree with all but q of the window's
+// ranges, whatever obs.q says: a recovery tolerates more.
+box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budget, int q,
+                   paving_workspace& ws, paving_report* report = nullptr);
 
 }  // namespace psse

@@ -17,6 +17,7 @@
 #include "app/campaign/campaign_runner.h"
 #include "config/failure.h"
 #include "observer/observer.h"
+#include "observer/recovery.h"
 #include "python/bindings.h"
 #include "python/python_run.h"
 #include "vehicle/auv.h"
@@ -88,6 +89,11 @@ py::dict trace_dict(trace_columns_data&& trace) {
   columns["status"] =
       py::make_tuple(to_numpy(std::move(trace.status)),
                      py::make_tuple(status_names[0], status_names[1], status_names[2]));
+  if (trace.with_recovery) {
+    columns["recovery"] = py::make_tuple(
+        to_numpy(std::move(trace.recovery)),
+        py::make_tuple(recovery_names[0], recovery_names[1], recovery_names[2], recovery_names[3]));
+  }
   columns["__order__"] = trace.column_order;
   return columns;
 }
@@ -95,17 +101,21 @@ py::dict trace_dict(trace_columns_data&& trace) {
 py::dict run_binding(const std::filesystem::path& folder, const py::int_& seed,
                      const py::int_& max_steps, double p_inlier,
                      const std::vector<std::pair<std::string, double>>& overrides,
-                     const py::int_& threads) {
+                     const py::int_& threads, const std::string& recovery, double range_tolerance,
+                     double map_error) {
   run_request request;
   request.dir = folder;
   request.seed = wide(seed);
   request.max_steps = wide(max_steps);
   request.p_inlier = p_inlier;
   request.threads = wide(threads);
+  request.range_tolerance = range_tolerance;
+  request.map_error = map_error;
   for (const auto& [name, value] : overrides) request.overrides.push_back({name, value});
   python_signals handlers;
   python_run_report report;
   try {
+    request.recovery = recovery_from_text(recovery);
     py::gil_scoped_release unlocked;
     report = run_folder(request, [&] { return handlers.raised(); });
   } catch (const option_error& e) {
@@ -129,6 +139,15 @@ py::dict run_binding(const std::filesystem::path& folder, const py::int_& seed,
   result["estimating_steps"] = start.tally.estimating_steps;
   result["steps_holding_truth"] = start.tally.steps_holding_truth;
   result["boxes"] = start.tally.boxes;
+  result["recovery"] = rule_name(request.recovery);
+  result["range_tolerance"] = request.range_tolerance;
+  result["map_error"] = request.map_error;
+  result["recoveries"] = start.tally.recoveries;
+  result["steps_held"] = start.tally.steps_held;
+  result["relocalisations"] = start.tally.relocalisations;
+  result["steps_after_recovery"] = start.tally.steps_after_recovery;
+  result["holding_after_recovery"] = start.tally.holding_after_recovery;
+  result["reached_truly"] = start.tally.reached_truly;
   result["log"] = py::bytes(start.run.log).attr("decode")("latin-1");
   result["unbounded_range"] = start.run.unbounded_range;
   result["warnings"] = report.warnings;
@@ -189,11 +208,18 @@ shard shard_of(const py::object& part) {
   return checked_shard(wide(t[0].cast<py::int_>()), wide(t[1].cast<py::int_>()));
 }
 
+// The values of the recovery's axes, as psse.campaign gives them.
+struct recovery_axes {
+  std::vector<std::string> rules;
+  std::vector<double> range_tolerances, map_errors;
+};
+
 campaign_options campaign_request(
     const std::vector<std::filesystem::path>& dirs, const py::object& seeds,
     const std::vector<std::pair<std::string, std::vector<double>>>& settings,
-    const std::vector<double>& p_inliers, const std::filesystem::path& out, const py::int_& jobs,
-    const py::object& part, bool traces, const py::int_& max_steps) {
+    const std::vector<double>& p_inliers, const recovery_axes& recovery,
+    const std::filesystem::path& out, const py::int_& jobs, const py::object& part, bool traces,
+    const py::int_& max_steps) {
   campaign_options o;
   o.grid.folders = dirs;
   o.grid.seeds = seeds_of(seeds);
@@ -203,6 +229,9 @@ campaign_options campaign_request(
     }
     o.grid.settings.push_back({name, values});
   }
+  o.grid.recoveries = checked_recoveries(recovery.rules);
+  o.grid.range_tolerances = checked_range_tolerances(recovery.range_tolerances);
+  o.grid.map_errors = checked_map_errors(recovery.map_errors);
   o.grid.p_inliers = p_inliers;
   o.grid.base.max_steps = wide(max_steps);
   o.part = shard_of(part);
@@ -216,12 +245,15 @@ campaign_options campaign_request(
 std::vector<std::string> campaign_binding(
     const std::vector<std::filesystem::path>& dirs, const py::object& seeds,
     const std::vector<std::pair<std::string, std::vector<double>>>& settings,
-    const std::vector<double>& p_inliers, const std::filesystem::path& out, const py::int_& jobs,
-    const py::object& part, bool traces, const py::int_& max_steps) {
+    const std::vector<double>& p_inliers, const std::vector<std::string>& recoveries,
+    const std::vector<double>& range_tolerances, const std::vector<double>& map_errors,
+    const std::filesystem::path& out, const py::int_& jobs, const py::object& part, bool traces,
+    const py::int_& max_steps) {
   std::vector<std::string> warnings;
   try {
-    campaign_options o =
-        campaign_request(dirs, seeds, settings, p_inliers, out, jobs, part, traces, max_steps);
+    campaign_options o = campaign_request(dirs, seeds, settings, p_inliers,
+                                          {recoveries, range_tolerances, map_errors}, out, jobs,
+                                          part, traces, max_steps);
     o.warning = [&](const std::string& w) { warnings.push_back(w); };
     std::ostringstream table, progress;
     py::gil_scoped_release unlocked;
@@ -241,10 +273,12 @@ void bind_runs(py::module_& m) {
   m.attr("default_max_steps") = default_max_steps;
   m.attr("default_p_inlier") = run_p_inlier;
   m.def("_run", &run_binding, py::arg("folder"), py::arg("seed"), py::arg("max_steps"),
-        py::arg("p_inlier"), py::arg("overrides"), py::arg("threads"));
+        py::arg("p_inlier"), py::arg("overrides"), py::arg("threads"), py::arg("recovery"),
+        py::arg("range_tolerance"), py::arg("map_error"));
   m.def("_read_configuration", &configuration_binding, py::arg("folder"));
   m.def("_campaign", &campaign_binding, py::arg("dirs"), py::arg("seeds"), py::arg("settings"),
-        py::arg("p_inliers"), py::arg("out"), py::arg("jobs"), py::arg("shard"), py::arg("traces"),
+        py::arg("p_inliers"), py::arg("recoveries"), py::arg("range_tolerances"),
+        py::arg("map_errors"), py::arg("out"), py::arg("jobs"), py::arg("shard"), py::arg("traces"),
         py::arg("max_steps"));
 }
 

@@ -28,9 +28,13 @@ struct trace_columns_data {
   std::vector<real_column> real;
   std::vector<std::uint8_t> phase;   // index into phase_names
   std::vector<std::uint8_t> status;  // index into status_names
+  // With the recovery columns only: index into recovery_names.
+  std::vector<std::uint8_t> recovery;
   std::vector<std::string> column_order;
+  bool with_recovery = false;
 
-  trace_columns_data();
+  // recovery_columns: the columns of a run with a recovery rule too.
+  explicit trace_columns_data(bool recovery_columns = false);
   void add(int run, const step_record& record);
   std::size_t rows() const { return phase.size(); }
 
@@ -45,5 +49,7 @@ struct trace_columns_data {
 
 extern const char* const phase_names[2];
 extern const char* const status_names[3];
+// In the order of recovery_event.
+extern const char* const recovery_names[4];
 
 }  // namespace psse

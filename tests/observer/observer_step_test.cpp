@@ -101,10 +101,23 @@ class ObserverStep : public ::testing::Test {
   }
   step_outcome startup(int i) { return startup(i, genuine_range(i)); }
 
-  step_outcome tracking(int i) {
+  step_outcome tracking(int i, interval R) {
     ctx.state.t = ctx.state.t + ctx.state.dt;
-    return o.tracking_step(ctx.state, ctx.world(), 0, 0, genuine_range(i), alpha(i), 1,
+    return o.tracking_step(ctx.state, ctx.world(), 0, 0, R, alpha(i), 1,
                            interval(theta - 0.001, theta + 0.001));
+  }
+  step_outcome tracking(int i) { return tracking(i, genuine_range(i)); }
+
+  bool holds_vehicle(const box& B) const { return holds(B, {x, y, theta, 0}); }
+
+  // Windows emptied and the estimate back to the bounds, as a new run has them.
+  void restart() {
+    o.window_u1.clear();
+    o.window_u2.clear();
+    o.window_alpha.clear();
+    o.window_range.clear();
+    o.window_flag.clear();
+    o.reset();
   }
 
   std::string outliers_line() const {
@@ -270,6 +283,164 @@ TEST_F(ObserverStep, EachPhaseUsesItsOwnBudget) {
   o.budget_tracking = -1;
   EXPECT_GT(startup(5).boxes_taken, 1);
   EXPECT_EQ(tracking(6).boxes_taken, 1);
+}
+
+// A range longer than the basin's diagonal: no state agrees with it.
+const interval impossible_range(20, 20.02);
+
+// Far from the vehicle: the genuine readings agree with none of it.
+box far_box() {
+  return state_box(interval(7, 8), interval(7, 8), interval(0.6, 0.8), interval(0, 0.5));
+}
+
+// What the motion model makes of a box alone: an observer without a window
+// whose paving may not bisect hands its (heading-tied) start box to the
+// prediction unchanged.
+box prediction_of(const observer& o, const box& start, interval H) {
+  test_support::test_run bare(false);
+  observer twin;
+  twin.m = 0;
+  twin.budget_startup = -1;
+  twin.p2 = o.p2;
+  twin.p3 = o.p3;
+  twin.p4 = o.p4;
+  twin.bounds = o.bounds;
+  twin.estimate = start;
+  twin.startup_step(bare.state, bare.world(), 0, 0, interval(1, 2), 0, 1, H);
+  return twin.estimate;
+}
+
+// The start-up phase ends a run on an empty paving whatever the rule.
+TEST_F(ObserverStep, StartUpNeverRecovers) {
+  for (recovery_rule rule : {recovery_rule::hold_relocalise, recovery_rule::escalate}) {
+    restart();
+    o.recovery = rule;
+    startup(0);
+    startup(1);
+    const step_outcome out = startup(2, impossible_range);
+    EXPECT_EQ(out.status, estimate_status::empty);
+    EXPECT_EQ(out.recovery, recovery_event::none);
+    EXPECT_EQ(out.q_used, 0);
+    EXPECT_TRUE(is_empty(o.estimate));
+  }
+}
+
+// m = 3, q = 1: two impossible readings in a row empty the two pavings
+// whose windows hold both. Each of those steps carries the box it started
+// from; once the window holds one of them only, the paving keeps a box
+// again, and the count of empty steps starts over: a second pair is held
+// as well, never relocalised.
+TEST_F(ObserverStep, HoldCarriesThePriorByTheMotionModel) {
+  o.q = 1;
+  o.recovery = recovery_rule::hold_relocalise;
+  for (int i = 0; i < 3; ++i) startup(i);
+  const interval H(theta - 0.001, theta + 0.001);
+  for (int first_bad : {3, 7}) {
+    int i = first_bad;
+    ASSERT_EQ(tracking(i++, impossible_range).status, estimate_status::ok);
+    for (int held = 0; held < 2; ++held) {
+      const box expected = prediction_of(o, o.estimate, H);
+      const step_outcome out = tracking(i++, held == 0 ? impossible_range : genuine_range(i));
+      EXPECT_EQ(out.status, estimate_status::empty) << i;
+      EXPECT_EQ(out.recovery, recovery_event::held) << i;
+      EXPECT_EQ(out.q_used, 1);
+      EXPECT_EQ(out.paving.dim(), 0);
+      EXPECT_EQ(o.estimate, expected) << i;
+      EXPECT_TRUE(holds_vehicle(o.estimate)) << i;
+    }
+    const step_outcome back = tracking(i);
+    EXPECT_EQ(back.status, estimate_status::ok) << i;
+    EXPECT_EQ(back.recovery, recovery_event::none);
+    EXPECT_TRUE(holds_vehicle(back.paving));
+  }
+}
+
+struct relocalise_case {
+  int impossible;  // of the m = 3 readings in the window at the relocalising step
+  estimate_status status;
+  int q_used;
+};
+
+// m = 3, q = 0, started from a box far from the vehicle: three empty
+// pavings are held; the fourth step, every reading of the window replaced
+// since the last box, paves the whole domain, tolerating as many outliers
+// as it must.
+TEST_F(ObserverStep, RelocalisesAfterMPlusOneEmptyStepsTheFirstQThatKeepsABox) {
+  const relocalise_case cases[] = {
+      {0, estimate_status::ok, 0},
+      {1, estimate_status::ok, 1},
+      {2, estimate_status::ok, 2},
+      {3, estimate_status::empty, 3},  // nothing left to tolerate: the run ends
+  };
+  for (const relocalise_case& c : cases) {
+    restart();
+    o.recovery = recovery_rule::hold_relocalise;
+    for (int i = 0; i < 3; ++i)
+      ASSERT_EQ(startup(i).status, i < 2 ? estimate_status::filling : estimate_status::ok);
+    o.estimate = far_box();
+    // Steps 4, 5 and 6 make the relocalising step's window.
+    const auto range = [&](int i) {
+      return i - 4 < c.impossible ? impossible_range : genuine_range(i);
+    };
+    for (int i = 3; i < 6; ++i) {
+      const step_outcome out = tracking(i, range(i));
+      EXPECT_EQ(out.recovery, recovery_event::held) << c.impossible << ", step " << i;
+      EXPECT_FALSE(is_empty(o.estimate));
+    }
+    const step_outcome out = tracking(6, range(6));
+    EXPECT_EQ(out.recovery, recovery_event::relocalised) << c.impossible;
+    EXPECT_EQ(out.status, c.status) << c.impossible;
+    EXPECT_EQ(out.q_used, c.q_used) << c.impossible;
+    if (c.status == estimate_status::ok) {
+      EXPECT_TRUE(holds_vehicle(out.paving)) << c.impossible;
+      EXPECT_TRUE(within(out.paving[3], interval(theta - 0.001, theta + 0.001)));
+      EXPECT_FALSE(is_empty(o.estimate));
+    } else {
+      EXPECT_TRUE(is_empty(o.estimate));
+    }
+  }
+}
+
+// A starting box whose heading the measurement rules out leaves nothing
+// to carry: the first empty paving relocalises.
+TEST_F(ObserverStep, RelocalisesAtOnceWithNothingToCarry) {
+  o.recovery = recovery_rule::hold_relocalise;
+  for (int i = 0; i < 3; ++i) startup(i);
+  o.estimate = state_box(interval(2, 4), interval(3, 5), interval(2, 3), interval(0, 1));
+  const step_outcome out = tracking(3);
+  EXPECT_EQ(out.recovery, recovery_event::relocalised);
+  EXPECT_EQ(out.status, estimate_status::ok);
+  EXPECT_EQ(out.q_used, 0);
+  EXPECT_TRUE(holds_vehicle(out.paving));
+}
+
+// m = 3, q = 0: the paving of the same starting box tolerates just as many
+// outliers as the window holds impossible readings, and no more.
+TEST_F(ObserverStep, EscalationKeepsTheFirstQThatKeepsABox) {
+  o.recovery = recovery_rule::escalate;
+  for (int i = 0; i < 3; ++i) startup(i);
+  struct step_case {
+    bool impossible;
+    int q_used;
+  };
+  // Windows of steps i - 2 … i.
+  const step_case steps[] = {{true, 1},  {true, 2}, {false, 2}, {false, 1},
+                             {false, 0}, {true, 1}, {true, 2}};
+  int i = 3;
+  for (const step_case& s : steps) {
+    const step_outcome out = tracking(i, s.impossible ? impossible_range : genuine_range(i));
+    EXPECT_EQ(out.status, estimate_status::ok) << i;
+    EXPECT_EQ(out.q_used, s.q_used) << i;
+    EXPECT_EQ(out.recovery, s.q_used > 0 ? recovery_event::escalated : recovery_event::none) << i;
+    EXPECT_TRUE(holds_vehicle(out.paving)) << i;
+    ++i;
+  }
+  // Three impossible readings: even q = m keeps nothing.
+  const step_outcome out = tracking(i, impossible_range);
+  EXPECT_EQ(out.status, estimate_status::empty);
+  EXPECT_EQ(out.recovery, recovery_event::escalated);
+  EXPECT_EQ(out.q_used, 3);
+  EXPECT_TRUE(is_empty(o.estimate));
 }
 
 // With m = 0 every step estimates with an empty window, and a budget of -1

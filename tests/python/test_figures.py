@@ -22,7 +22,9 @@ from matplotlib.patches import Patch, Rectangle
 import psse
 from psse.figures import campaign_plots, save_figures, saving, trace_plots
 from psse.figures.__main__ import STOPPING_SIGNALS, Stopped, catch_stopping_signals, main
+from psse.figures.campaign_folder import read_campaign
 from psse.figures.campaign_plots import binned, error_lengths, mean_interval
+from psse.figures.tables import FigureInputError
 from psse.figures.trace_plots import MISS_COLOUR
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -165,6 +167,18 @@ def test_each_run_figure_is_drawn_and_saved(which, request, tmp_path):
     check_written(save_figures(figures, tmp_path), tmp_path, RUN_FIGURES)
 
 
+def test_a_trace_with_held_steps_and_the_recovery_columns_is_drawn(work, tmp_path):
+    """A recovery rule adds q_used and recovery, and rows whose empty paving was held keep an
+    estimate without a box: read as psse writes them, not refused."""
+    trace = run_trace(basin_with_q(work / "held", EMPTYING_Q), work, "held", "--recovery",
+                      "hold-relocalise")
+    rows = pd.read_csv(trace)
+    held = rows[rows.recovery == "held"]
+    assert len(held) > 0 and (held.status == "empty").all() and held.est_x_lo.notna().all()
+    figures = trace_plots(trace, dict(BUNDLED, q=EMPTYING_Q))
+    check_written(save_figures(figures, tmp_path), tmp_path, RUN_FIGURES)
+
+
 def test_misses_and_the_empty_step_are_marked(emptied_trace, tmp_path):
     rows = pd.read_csv(emptied_trace)
     missed = rows[rows.status == "ok"].index[[0, 7, 20]]
@@ -223,6 +237,28 @@ def test_each_campaign_figure_is_drawn(campaign, tmp_path):
     success = figures["sweep_q"].axes[0].lines[0].get_xydata()
     assert success.tolist() == np.c_[summary.q, summary.reached_every_waypoint].tolist()
     check_written(save_figures(figures.items(), tmp_path), tmp_path, names)
+
+
+def test_a_campaign_over_recovery_rules_has_a_group_per_rule(work):
+    out = work / "recovery_campaign"
+    psse_command("campaign", "--dir", BASIN, "--seeds", "1-2", "--recovery", "none,escalate",
+                 "--map-error", "0,0.03", "--max-steps", "100", "--jobs", "4", "--out", out)
+    runs, summary, survival = read_campaign(out)
+    assert summary.recovery.tolist() == ["none", "none", "escalate", "escalate"]
+    assert summary.map_error.tolist() == [0, 0.03, 0, 0.03]
+    assert runs.recovery.tolist() == ["none"] * 4 + ["escalate"] * 4
+    assert survival.groupby(["recovery", "map_error"]).ngroups == 4
+    figures = dict(campaign_plots(out))
+    assert len(figures["survival"].axes) == 4  # the groups differ in their rule and error alone
+
+    # Another rule in a row than campaign.txt's grid has there is refused.
+    edited = work / "recovery_edited"
+    shutil.copytree(out, edited)
+    lines = (edited / "runs.csv").read_text().split("\n")
+    lines[5] = lines[5].replace(",escalate,", ",none,")
+    (edited / "runs.csv").write_text("\n".join(lines))
+    with pytest.raises(FigureInputError, match="run 5 has recovery = none, expected escalate"):
+        read_campaign(edited)
 
 
 def test_interval_helpers():

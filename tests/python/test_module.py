@@ -12,8 +12,8 @@ import pytest
 import psse
 from conftest import BASIN
 
-TEXT_COLUMNS = ("phase", "status")
-WHOLE_COLUMNS = ("run", "k", "flag", "outliers", "boxes", "waypoint")
+TEXT_COLUMNS = ("phase", "status", "recovery")
+WHOLE_COLUMNS = ("run", "k", "flag", "outliers", "boxes", "waypoint", "q_used")
 
 
 def read_csv_columns(path):
@@ -69,6 +69,13 @@ RUN_CASES = {
         {"seed": 2, "max_steps": 400, "overrides": {"q": 5}},
         {"observer.txt": {6: "5"}},
         ["--seed", 2, "--max-steps", 400]),
+    # The same run held and relocalised, ranges widened, on a basin moved from its map.
+    "recovering on a wrong map": (
+        {"seed": 2, "max_steps": 400, "overrides": {"q": 5}, "recovery": "hold-relocalise",
+         "range_tolerance": 0.05, "map_error": 0.03},
+        {"observer.txt": {6: "5"}},
+        ["--seed", 2, "--max-steps", 400, "--recovery", "hold-relocalise", "--range-tolerance",
+         0.05, "--map-error", 0.03]),
 }
 
 
@@ -90,6 +97,10 @@ def test_run_gives_the_commands_trace_log_and_summary(case, tmp_path, basin_copy
         assert got == value, name
     if case == "estimate lost":
         assert result.ended == "empty" and result.trace["status"][-1] == "empty"
+    # The run says what it was asked.
+    asked = {"recovery": "none", "range_tolerance": 0, "map_error": 0, **module_arguments}
+    for name in ("recovery", "range_tolerance", "map_error"):
+        assert getattr(result, name) == asked[name], name
 
 
 def test_bundled_run_has_the_documented_rows():
@@ -163,6 +174,9 @@ def test_a_folder_without_its_files_names_the_missing_one(tmp_path):
     ({"overrides": {"omega": 3}}, ValueError),
     ({"overrides": {"m": 2.5}}, ValueError),
     ({"overrides": {"q": "3"}}, TypeError),
+    ({"recovery": None}, TypeError),
+    ({"range_tolerance": "0.1"}, TypeError),
+    ({"map_error": 20}, ValueError),
 ])
 def test_bad_run_arguments(arguments, error):
     with pytest.raises(error):
@@ -185,6 +199,9 @@ SHARD = r'expected I/N with 1 <= I <= N, such as 2/4, found "\(1,\)"'
     ({"overrides": {"m": -1}}, r"overrides: m must be a whole number from 0 to 10000"),
     ({"threads": 10**6}, "threads: must be a whole number from 1 to "),
     ({"seed": -1}, "seed: must be a whole number from 0 to 4294967295"),
+    ({"recovery": "hold"}, "recovery: must be one of none, hold-relocalise, escalate"),
+    ({"range_tolerance": 10.5}, "range_tolerance: must be a number of metres from 0 to 10"),
+    ({"map_error": -0.01}, "map_error: must be a number of metres from 0 to 10"),
 ])
 def test_run_says_what_is_allowed_as_the_command_does(arguments, message):
     with pytest.raises(ValueError, match="^" + message):
@@ -199,6 +216,11 @@ def test_run_says_what_is_allowed_as_the_command_does(arguments, message):
     ({"shard": (1,)}, "shard: " + SHARD),
     ({"shard": (3, 2)}, "shard: expected I/N"),
     ({"seeds": [2**32]}, "seeds: expected seeds from 0 to 4294967295"),
+    ({"recovery": ["none", "none"]}, "recovery: none is given twice"),
+    ({"recovery": "Escalate"}, "recovery: must be one of none, hold-relocalise, escalate"),
+    ({"range_tolerance": []}, "range_tolerance: at least one value is needed"),
+    ({"map_error": [0, 11]}, "map_error: must be a number of metres from 0 to 10"),
+    ({"map_error": (0.03, 0.03)}, "map_error: 0.03 is given twice"),
 ])
 def test_campaign_says_what_is_allowed_as_the_command_does(arguments, message, tmp_path):
     arguments = {"seeds": [1], "max_steps": 10, "out": tmp_path / "c", **arguments}
@@ -240,6 +262,24 @@ def test_campaign_writes_what_the_command_writes(tmp_path, run_binary):
         assert (tmp_path / "module" / name).read_bytes() == (tmp_path / "command" / name).read_bytes()
     expected = pandas.read_csv(tmp_path / "command" / "summary.csv")
     pandas.testing.assert_frame_equal(rows, expected)
+
+
+def test_campaign_over_recovery_axes_writes_what_the_command_writes(tmp_path, run_binary):
+    run_binary("campaign", "--dir", BASIN, "--seeds", "1-2", "--recovery", "none,escalate",
+               "--map-error", "0,0.03", "--max-steps", 60, "--out", tmp_path / "command")
+    rows = psse.campaign(BASIN, [1, 2], recovery=["none", "escalate"], map_error=(0, 0.03),
+                         max_steps=60, out=tmp_path / "module")
+    for name in ("campaign.txt", "runs.csv", "summary.csv"):
+        assert (tmp_path / "module" / name).read_bytes() == (tmp_path / "command" / name).read_bytes()
+    recovery = rows["recovery"] if hasattr(rows, "attrs") else [r["recovery"] for r in rows]
+    assert list(recovery) == ["none", "none", "escalate", "escalate"]
+
+    # A run's defaults given as axes are the campaign without them.
+    psse.campaign(BASIN, [1], max_steps=60, out=tmp_path / "plain")
+    psse.campaign(BASIN, [1], recovery="none", range_tolerance=0, map_error=(0,), max_steps=60,
+                  out=tmp_path / "defaults")
+    for name in ("campaign.txt", "runs.csv", "summary.csv"):
+        assert (tmp_path / "plain" / name).read_bytes() == (tmp_path / "defaults" / name).read_bytes()
 
 
 def test_campaign_without_pandas_gives_dicts_of_numbers(monkeypatch, tmp_path):

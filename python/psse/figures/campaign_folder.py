@@ -30,6 +30,17 @@ SUMMARY_COLUMNS = [*GROUP, "runs", "reached_every_waypoint", "reached_lo", "reac
                    "without_overflow_lo", "without_overflow_hi", "open_basin_runs"]
 SURVIVAL_COLUMNS = [*GROUP, "k", "at_risk", "kept_measured", "kept_lower", "kept_upper", "bk",
                     "kept_predicted", "kept_predicted_error"]
+# A campaign whose campaign.txt names a recovery rule, a range tolerance or a map error has their
+# columns after p_inlier in each file, and what the recovery did at the end of runs.csv and
+# summary.csv.
+RECOVERY_AXES = ["recovery", "range_tolerance", "map_error"]
+RECOVERY_RULES = ("none", "hold-relocalise", "escalate")
+RUNS_RECOVERY = ["recoveries", "steps_held", "relocalisations", "steps_after_recovery",
+                 "contains_after_recovery", "reached_truly"]
+SUMMARY_RECOVERY = ["runs_lost", "runs_lost_lo", "runs_lost_hi", "recoveries", "steps_held",
+                    "relocalisations", "steps_after_recovery", "contains_after_recovery",
+                    "contains_after_recovery_lo", "contains_after_recovery_hi",
+                    "truly_reached_every_waypoint", "truly_reached_lo", "truly_reached_hi"]
 ENDINGS = ("finished", "empty", "step limit")
 
 # Every figure of the same runs reads the same doubles: a figure computed from them twice agrees
@@ -37,16 +48,37 @@ ENDINGS = ("finished", "empty", "step limit")
 AGREE = 1e-12
 
 
+def _with_axes(columns):
+    at = columns.index("p_inlier") + 1
+    return [*columns[:at], *RECOVERY_AXES, *columns[at:]]
+
+
 class Grid:
     """The grid campaign.txt describes: folders × every combination of the set values ×
-    p_inlier values × seeds, the seed varying fastest and the first set name slowest."""
+    recovery rules × range tolerances × map errors × p_inlier values × seeds, the seed varying
+    fastest and the first set name slowest. recovery: the recovery's axes, by name, when
+    campaign.txt names them (None otherwise)."""
 
-    def __init__(self, folders, axes, p_inliers, seeds, shard):
+    def __init__(self, folders, axes, p_inliers, seeds, shard, recovery=None):
         self.folders, self.axes, self.p_inliers = folders, axes, p_inliers
         self.seeds, self.shard = np.asarray(seeds, dtype=np.int64), shard
+        self.recovery = recovery
         self.size = len(folders) * len(p_inliers) * len(seeds)
-        for _, values in axes:
+        for _, values in [*axes, *(recovery or {}).items()]:
             self.size *= len(values)
+
+    def columns(self, name):
+        """The header of runs.csv, summary.csv or survival.csv ("runs", ...) of this campaign."""
+        plain = {"runs": RUNS_COLUMNS, "summary": SUMMARY_COLUMNS,
+                 "survival": SURVIVAL_COLUMNS}[name]
+        if self.recovery is None:
+            return plain
+        tail = {"runs": RUNS_RECOVERY, "summary": SUMMARY_RECOVERY, "survival": []}[name]
+        return [*_with_axes(plain), *tail]
+
+    def group(self):
+        """The columns that name a group."""
+        return GROUP if self.recovery is None else _with_axes(GROUP)
 
     def point(self, index):
         """The folder's place, each set value, p_inlier and seed of the runs at index (0-based)."""
@@ -56,6 +88,11 @@ class Grid:
         p_inlier = np.asarray(self.p_inliers)[rest % len(self.p_inliers)]
         rest = rest // len(self.p_inliers)
         values = {}
+        for name in reversed(RECOVERY_AXES if self.recovery is not None else []):
+            axis = self.recovery[name]
+            values[name] = np.asarray(axis, dtype=object if name == "recovery" else float)[
+                rest % len(axis)]
+            rest = rest // len(axis)
         for name, axis in reversed(self.axes):
             values[name] = np.asarray(axis)[rest % len(axis)]
             rest = rest // len(axis)
@@ -72,18 +109,18 @@ def read_campaign(campaign_dir):
         raise FigureInputError(f"{folder}: not a folder, expected a campaign folder")
     grid = read_grid(os.path.join(folder, DESCRIPTION))
     tables = {}
-    for name, columns in (("runs", RUNS_COLUMNS), ("summary", SUMMARY_COLUMNS),
-                          ("survival", SURVIVAL_COLUMNS)):
+    for name in ("runs", "summary", "survival"):
+        columns = grid.columns(name)
         path = os.path.join(folder, f"{name}.csv")
         if not os.path.lexists(path):
             raise FigureInputError(f"{path}: no such file: the campaign has not finished "
                                    f"(psse campaign writes {name}.csv at its end)")
         what = f"the {name}.csv of a campaign (README, Campaigns)"
-        text = ("folder", "ended") if name == "runs" else ("folder",)
+        text = ("folder", "recovery", "ended") if name == "runs" else ("folder", "recovery")
         tables[name] = Table(path, columns, text=text, what=what)
     group_of_run = check_runs(tables["runs"], grid)
-    summary = check_summary(tables["summary"], tables["runs"], group_of_run)
-    check_survival(tables["survival"], summary)
+    summary = check_summary(tables["summary"], tables["runs"], group_of_run, grid)
+    check_survival(tables["survival"], summary, grid)
     return tables["runs"].frame, tables["summary"].frame, tables["survival"].frame
 
 
@@ -100,7 +137,7 @@ def read_grid(path):
     lines = data.decode("utf-8").split("\n")
     if lines[0] != DESCRIPTION_HEADER:
         raise FigureInputError(f"{path}:1: {lines[0][:60]!r}, expected {what}")
-    folders, axes, p_inliers, seeds, shard = [], [], None, None, (1, 1)
+    folders, axes, p_inliers, seeds, shard, recovery = [], [], None, None, (1, 1), {}
     for number, line in enumerate(lines[1:], start=2):
         key, _, rest = line.partition(" ")
         try:
@@ -114,6 +151,12 @@ def read_grid(path):
                 axes.append((name, _numbers(values)))
             elif key == "p_inlier":
                 p_inliers = _numbers(rest)
+            elif key == "recovery":
+                recovery[key] = rest.split(" ")
+                if not all(r in RECOVERY_RULES for r in recovery[key]):
+                    raise ValueError(f"'recovery RULES' of {', '.join(RECOVERY_RULES)}")
+            elif key in ("range_tolerance", "map_error"):
+                recovery[key] = _numbers(rest)
             elif key == "seeds":
                 seeds = _seeds(rest)
             elif key == "shard":
@@ -126,7 +169,10 @@ def read_grid(path):
     for found, name in ((folders, "folder"), (p_inliers, "p_inlier"), (seeds, "seeds")):
         if not found:
             raise FigureInputError(f"{path}: names no {name}, expected a line '{name} …'")
-    return Grid(folders, axes, p_inliers, seeds, shard)
+    if recovery and sorted(recovery) != sorted(RECOVERY_AXES):
+        raise FigureInputError(f"{path}: names {', '.join(recovery)} but not all of "
+                               f"{', '.join(RECOVERY_AXES)}")
+    return Grid(folders, axes, p_inliers, seeds, shard, recovery or None)
 
 
 def _numbers(text):
@@ -199,6 +245,8 @@ def check_runs(table, grid):
                                             f"{table.field(i, name)}, expected {first[i]:g} as "
                                             "the other runs of its folder (campaign.txt does "
                                             f"not vary {name})")
+    if grid.recovery is not None:
+        _check_recovery_runs(faults, table, point)
     for column in ("steps", "startup_steps", "waypoints_reached", "waypoints",
                    "estimating_steps", "steps_holding_truth", "wrong_readings", "boxes"):
         check_whole(faults, table, column, low=0)
@@ -221,42 +269,68 @@ def check_runs(table, grid):
     return point["group"]
 
 
+def _check_recovery_runs(faults, table, point):
+    """The recovery's axes are the grid point's, and its counts whole numbers."""
+    frame = table.frame
+    check_words(faults, table, "recovery", RECOVERY_RULES)
+    for name in RECOVERY_AXES:
+        if name != "recovery":
+            check_real(faults, table, name)
+        faults.add(frame[name].to_numpy() != point[name],
+                   lambda i, name=name: f"run {table.field(i, 'run')} has {name} = "
+                                        f"{table.field(i, name)}, expected {point[name][i]} as "
+                                        "campaign.txt's grid has it")
+    for column in ("recoveries", "steps_held", "relocalisations", "steps_after_recovery",
+                   "reached_truly"):
+        check_whole(faults, table, column, low=0)
+    check_real(faults, table, "contains_after_recovery", blank=frame.steps_after_recovery == 0)
+
+
 # --- summary.csv and survival.csv ----------------------------------------------------------
 
-def _check_groups(faults, table, expected, what):
-    """Each row's folder and settings are those of its expected group: expected holds the GROUP
+def _check_groups(faults, table, expected, what, group=GROUP):
+    """Each row's folder and settings are those of its expected group: expected holds the group
     columns of each row, as far as it goes."""
     n = min(len(table.frame), len(expected))
     wrong = np.zeros(len(table.frame), dtype=bool)
-    for column in GROUP:
+    for column in group:
         wrong[:n] |= table.frame[column].to_numpy()[:n] != expected[column].to_numpy()[:n]
-    faults.add(wrong, lambda i: _group_fault(table.frame.iloc[i], expected.iloc[i], what))
+    faults.add(wrong, lambda i: _group_fault(table.frame.iloc[i], expected.iloc[i], what, group))
 
 
-def _group_fault(found, expected, what):
+def _group_fault(found, expected, what, group):
     """The settings in which a row's group differs from the expected one."""
-    differ = [c for c in GROUP if found[c] != expected[c]]
+    differ = [c for c in group if found[c] != expected[c]]
 
     def said(row):
-        return ", ".join(f"{c} {row[c]!r}" if c == "folder" else f"{c} = {row[c]:g}"
+        return ", ".join(f"{c} {row[c]!r}" if c in ("folder", "recovery") else f"{c} = {row[c]:g}"
                          for c in differ)
     return f"the group of {said(found)}, expected {said(expected)} {what}"
 
 
-def check_summary(table, runs, group_of_run):
+SUMMARY_WHOLE = ("runs", "last_step", "open_basin_runs", "recoveries", "steps_held",
+                 "relocalisations", "steps_after_recovery", *WHOLE_SETTINGS)
+
+
+def check_summary(table, runs, group_of_run, grid):
     """A row per group of runs.csv, in its order, with the group's folder, settings and number
     of runs, and the figures that count runs as runs.csv's rows give them; the groups."""
     faults, frame, rows = Faults(table), table.frame, runs.frame
-    for column in SUMMARY_COLUMNS[1:]:
-        if column in ("runs", "last_step", "open_basin_runs", *WHOLE_SETTINGS):
+    group = grid.group()
+    for column in grid.columns("summary")[1:]:
+        if column == "recovery":
+            check_words(faults, table, column, RECOVERY_RULES)
+        elif column in SUMMARY_WHOLE:
             check_whole(faults, table, column, low=0)
+        elif column.startswith("contains_after_recovery"):
+            check_real(faults, table, column, blank=frame.steps_after_recovery == 0)
         else:
             check_real(faults, table, column)
     faults.raise_first()
 
     by_group = rows.groupby(group_of_run, sort=True)
     reached = (rows.waypoints > 0) & (rows.waypoints_reached == rows.waypoints)
-    groups = by_group[GROUP].first().reset_index(drop=True)
+    groups = by_group[group].first().reset_index(drop=True)
     groups["runs"] = by_group.size().to_numpy()
     groups["last_step"] = by_group.steps.max().to_numpy()
     groups["reached_every_waypoint"] = reached.groupby(group_of_run).mean().to_numpy()
@@ -264,7 +338,7 @@ def check_summary(table, runs, group_of_run):
     groups["open_basin_runs"] = by_group.open_basin.sum().to_numpy()
 
     runs_csv = os.path.basename(runs.path)
-    _check_groups(faults, table, groups, f"as the next group of {runs_csv}'s rows")
+    _check_groups(faults, table, groups, f"as the next group of {runs_csv}'s rows", group)
     faults.add(np.arange(len(frame)) == len(groups),
                lambda i: f"a group past the {len(groups)} of {runs_csv}'s rows")
     shown = min(len(frame), len(groups))
@@ -287,12 +361,15 @@ def check_summary(table, runs, group_of_run):
     return frame
 
 
-def check_survival(table, summary):
+def check_survival(table, summary, grid):
     """For each group of the summary, in its order, a row per step k from 0 to its last step,
     starting with all its runs at risk and ending on the summary's last-step figures."""
     faults, frame = Faults(table), table.frame
-    for column in SURVIVAL_COLUMNS[1:]:
-        if column in ("k", "at_risk", *WHOLE_SETTINGS):
+    group = grid.group()
+    for column in grid.columns("survival")[1:]:
+        if column == "recovery":
+            check_words(faults, table, column, RECOVERY_RULES)
+        elif column in ("k", "at_risk", *WHOLE_SETTINGS):
             check_whole(faults, table, column, low=0)
         else:
             check_real(faults, table, column)
@@ -304,12 +381,12 @@ def check_survival(table, summary):
     # billion) must not make a billion rows to compare.
     ends_due = np.minimum(np.cumsum(lengths), len(frame) + 1)
     shown_lengths = np.diff(np.r_[0, ends_due])
-    expected = summary.loc[np.repeat(np.arange(len(summary)), shown_lengths), GROUP]
+    expected = summary.loc[np.repeat(np.arange(len(summary)), shown_lengths), group]
     expected_k = (np.arange(len(expected))
                   - np.repeat(np.r_[0, ends_due[:-1]], shown_lengths))
     summary_csv = "summary.csv"
     _check_groups(faults, table, expected, f"as {summary_csv}'s groups give, each for its "
-                                           "steps 0 to last_step")
+                                           "steps 0 to last_step", group)
     shown = min(len(frame), len(expected))
     k = frame.k.to_numpy()
     faults.add(np.r_[k[:shown] != expected_k[:shown], np.zeros(len(k) - shown, dtype=bool)],

@@ -7,7 +7,7 @@ import numpy as np
 from matplotlib.figure import Figure
 
 from psse.figures.axes_style import padded_range
-from psse.figures.campaign_folder import GROUP, SETTINGS, read_campaign
+from psse.figures.campaign_folder import GROUP, RECOVERY_AXES, SETTINGS, read_campaign
 
 DT = 0.01  # the simulator's step, s: step k happens at t = k * DT
 Z95 = 1.959963984540054  # two-sided 95 % quantile of the normal law
@@ -31,17 +31,24 @@ def campaign_plots(campaign_dir):
     return figures
 
 
+def group_columns(table):
+    """The columns that name a group: with the recovery's axes where the campaign has them."""
+    names = table.columns if hasattr(table, "columns") else table.index  # a frame or a row
+    return [*GROUP, *(c for c in RECOVERY_AXES if c in names)]
+
+
 def group_key(row):
-    return tuple(row[c] for c in GROUP)
+    return tuple(row[c] for c in group_columns(row))
 
 
 def group_labels(summary):
     """A short name per group: the settings that vary across groups (m, q and p_inlier always)."""
-    shown = [c for c in SETTINGS if c in SWEPT or summary[c].nunique() > 1]
+    shown = [c for c in [*SETTINGS, *group_columns(summary)[len(GROUP):]]
+             if c in SWEPT or summary[c].nunique() > 1]
     several_folders = summary.folder.nunique() > 1
     labels = {}
     for _, row in summary.iterrows():
-        text = ", ".join(f"{c} = {row[c]:g}" for c in shown)
+        text = ", ".join(_setting_text(c, row[c]) for c in shown)
         if several_folders:
             text = f"{os.path.basename(os.path.normpath(row.folder))}: {text}"
         labels[group_key(row)] = text
@@ -50,7 +57,7 @@ def group_labels(summary):
 
 def _groups(table, labels):
     """The table's rows per group, in the summary's order."""
-    by_key = {key: rows for key, rows in table.groupby(GROUP, sort=False)}
+    by_key = {key: rows for key, rows in table.groupby(group_columns(table), sort=False)}
     return [(label, by_key[key]) for key, label in labels.items() if key in by_key]
 
 
@@ -146,7 +153,7 @@ def sweep_figure(setting, runs, summary):
     other settings."""
     figure = Figure(figsize=(12, 5), layout="constrained")
     success, width = figure.subplots(1, 2)
-    others = [c for c in GROUP if c != setting and summary[c].nunique() > 1]
+    others = [c for c in group_columns(summary) if c != setting and summary[c].nunique() > 1]
     lines = summary.groupby(others, sort=False) if others else [((), summary)]
     xs, success_values, width_values = [], [], []
     for colour, (key, rows) in enumerate(lines):
@@ -182,7 +189,7 @@ def sweep_figure(setting, runs, summary):
 
 def _members(runs, group_row):
     chosen = np.ones(len(runs), dtype=bool)
-    for c in GROUP:
+    for c in group_columns(runs):
         chosen &= (runs[c] == group_row[c]).to_numpy()
     return chosen
 
@@ -190,6 +197,8 @@ def _members(runs, group_row):
 def _setting_text(column, value):
     if column == "folder":
         return os.path.basename(os.path.normpath(value))
+    if column == "recovery":
+        return f"recovery {value}"
     return f"{column} = {value:g}"
 
 

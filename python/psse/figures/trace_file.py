@@ -14,6 +14,9 @@ ESTIMATE = [f"est_{b}" for b in BOUNDS]
 TRACE_COLUMNS = ["run", "k", "t", "phase", "x", "y", "theta", "v", "d", "alpha", "flag", "u1",
                  "u2", "status", *PAVING, *ESTIMATE, "contains", "outliers", "bk", "alpha_bk",
                  "boxes", "waypoint"]
+# A run with a recovery rule adds these two at the end.
+RECOVERY_COLUMNS = ["q_used", "recovery"]
+RECOVERIES = ("none", "held", "relocalised", "escalated")
 PHASES = ("startup", "tracking")
 STATUSES = ("filling", "ok", "empty")
 WHAT = "a trace of psse run --trace (docs/trace.md)"
@@ -22,10 +25,31 @@ WHAT = "a trace of psse run --trace (docs/trace.md)"
 def read_trace(path):
     """The trace at path as a frame, once every row is as a run writes it; FigureInputError
     naming the file and the line of the first row that is not."""
-    table = Table(path, TRACE_COLUMNS, text=("phase", "status"), what=WHAT, quoted=False)
+    columns = TRACE_COLUMNS + (RECOVERY_COLUMNS if _has_recovery_columns(path) else [])
+    text = ("phase", "status", "recovery") if len(columns) > len(TRACE_COLUMNS) else ("phase",
+                                                                                       "status")
+    table = Table(path, columns, text=text, what=WHAT, quoted=False)
     _check_fields(table)
     _check_order(table)
     return table.frame
+
+
+def _has_recovery_columns(path):
+    """Whether the header ends with the recovery columns; anything else is left to Table to
+    say what it expected."""
+    try:
+        with open(path, "rb") as f:
+            header = f.readline(4096)
+    except OSError:
+        return False
+    return header.rstrip(b"\r\n").endswith(b"," + ",".join(RECOVERY_COLUMNS).encode())
+
+
+def _held(table):
+    """Rows whose empty paving a recovery rule held: the estimate carried on."""
+    if "recovery" not in table.frame:
+        return np.zeros(len(table.frame), dtype=bool)
+    return (table.frame.recovery == "held").to_numpy()
 
 
 def _check_fields(table):
@@ -33,7 +57,7 @@ def _check_fields(table):
     estimate on every row but an `empty` one, finite numbers wherever a run writes them."""
     faults = Faults(table)
     status = table.frame.status
-    not_ok, emptied = (status != "ok").to_numpy(), (status == "empty").to_numpy()
+    not_ok, emptied = (status != "ok").to_numpy(), (status == "empty").to_numpy() & ~_held(table)
     check_whole(faults, table, "run", low=1)
     check_whole(faults, table, "k", low=1)
     for column in ("t", "x", "y", "theta", "v"):
@@ -55,6 +79,9 @@ def _check_fields(table):
     check_real(faults, table, "alpha_bk")
     check_whole(faults, table, "boxes", low=0)
     check_whole(faults, table, "waypoint", low=0)
+    if "recovery" in table.frame:
+        check_whole(faults, table, "q_used", low=0)
+        check_words(faults, table, "recovery", RECOVERIES)
     faults.raise_first()
 
 
@@ -84,7 +111,7 @@ def _check_order(table):
                lambda i: f"a startup row after the tracking phase of run "
                          f"{table.field(i, 'run')}, expected tracking (start-up comes first)")
     last_of_run = np.r_[run[1:] != run[:-1], True]
-    faults.add(tracking & (frame.status == "empty").to_numpy() & ~last_of_run,
+    faults.add(tracking & (frame.status == "empty").to_numpy() & ~last_of_run & ~_held(table),
                lambda i: f"an empty estimate in the tracking phase of run "
                          f"{table.field(i, 'run')} that is not its last row, expected the run "
                          "to end there")

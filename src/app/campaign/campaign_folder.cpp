@@ -13,6 +13,7 @@
 #include "app/files/staged_file.h"
 #include "app/run/trace_csv.h"
 #include "observer/observer.h"
+#include "observer/recovery.h"
 #include "vehicle/auv.h"
 #include "vehicle/controller.h"
 
@@ -138,6 +139,10 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
   return bytes;
 }
 
+row_layout layout_of(const campaign_grid& grid) {
+  return grid.has_recovery_axes() ? row_layout::with_recovery : row_layout::plain;
+}
+
 std::string describe_campaign(const campaign_grid& grid, bool traces, const shard& part) {
   std::ostringstream d;
   d << description_header << "\n";
@@ -150,6 +155,17 @@ std::string describe_campaign(const campaign_grid& grid, bool traces, const shar
   for (const setting_axis& axis : grid.settings) {
     d << "set " << axis.name << " =";
     for (double v : axis.values) d << " " << round_trip(v);
+    d << "\n";
+  }
+  // Only for a campaign that has them: without, the description (and so
+  // the identity each run file names) is what it always was.
+  if (grid.has_recovery_axes()) {
+    d << "recovery";
+    for (recovery_rule r : grid.recoveries) d << " " << rule_name(r);
+    d << "\nrange_tolerance";
+    for (double e : grid.range_tolerances) d << " " << round_trip(e);
+    d << "\nmap_error";
+    for (double e : grid.map_errors) d << " " << round_trip(e);
     d << "\n";
   }
   d << "p_inlier";
@@ -189,6 +205,17 @@ campaign_grid grid_of_description(const std::string& description, const fs::path
         for (std::string v; words >> v;) axis.values.push_back(number_or(v, i));
         if (equals != "=" || axis.values.empty()) throw malformed(i);
         grid.settings.push_back(std::move(axis));
+      } else if (key == "recovery") {
+        grid.recoveries.clear();
+        for (std::string v; words >> v;) {
+          const std::optional<recovery_rule> rule = rule_named(v);
+          if (!rule) throw malformed(i);
+          grid.recoveries.push_back(*rule);
+        }
+      } else if (key == "range_tolerance" || key == "map_error") {
+        std::vector<double>& axis = key == "map_error" ? grid.map_errors : grid.range_tolerances;
+        axis.clear();
+        for (std::string v; words >> v;) axis.push_back(number_or(v, i));
       } else if (key == "p_inlier") {
         for (std::string v; words >> v;) grid.p_inliers.push_back(number_or(v, i));
       } else if (key == "seeds") {
@@ -204,7 +231,8 @@ campaign_grid grid_of_description(const std::string& description, const fs::path
       throw malformed(i);
     }
   }
-  if (grid.folders.empty() || grid.seeds.empty() || grid.p_inliers.empty()) {
+  if (grid.folders.empty() || grid.seeds.empty() || grid.p_inliers.empty() ||
+      grid.recoveries.empty() || grid.range_tolerances.empty() || grid.map_errors.empty()) {
     throw campaign_error(file.string() + ": describes no whole grid");
   }
   return grid;
@@ -224,8 +252,9 @@ std::string read_description(const fs::path& folder) {
   return *text;
 }
 
-campaign_folder::campaign_folder(fs::path path, const std::string& description, bool traces)
-    : path_(std::move(path)), identity_(identity_of(description)) {
+campaign_folder::campaign_folder(fs::path path, const std::string& description, bool traces,
+                                 row_layout layout)
+    : path_(std::move(path)), identity_(identity_of(description)), layout_(layout) {
   std::error_code ec;
   fs::create_directories(path_ / "runs", ec);
   if (!ec && traces) fs::create_directories(path_ / "traces", ec);
@@ -275,7 +304,7 @@ kept_run campaign_folder::read_run(std::size_t run) const {
     kept.problem = "a run of another campaign";
     return kept;
   }
-  std::optional<run_row> row = parse_run_row(lines[2]);
+  std::optional<run_row> row = parse_run_row(lines[2], layout_);
   stored_run stored;
   const char* end = lines[3].data() + lines[3].size();
   const auto [stop, ec] = std::from_chars(lines[3].data(), end, stored.seconds);
@@ -311,25 +340,25 @@ void campaign_folder::save_run(const stored_run& run, const std::string* trace) 
   const std::string name = run_file_name(run.row.run);
   if (trace != nullptr) replace_whole(path_ / "traces" / name, *trace);
   replace_whole(path_ / "runs" / name, std::string(run_file_header) + "\ncampaign " + identity_ +
-                                           "\n" + format_run_row(run.row) + "\n" +
+                                           "\n" + format_run_row(run.row, layout_) + "\n" +
                                            round_trip(run.seconds) + "\n");
 }
 
 void campaign_folder::write_results(const std::vector<stored_run>& runs,
                                     std::size_t seeds_per_group, std::ostream& table) const {
-  std::string runs_csv = std::string(run_row_columns) + "\n";
+  std::string runs_csv = run_row_header(layout_) + "\n";
   std::string timing_csv = "run,seconds\n";
   std::vector<run_row> rows;
   for (const stored_run& r : runs) {
-    runs_csv += format_run_row(r.row) + "\n";
+    runs_csv += format_run_row(r.row, layout_) + "\n";
     timing_csv += std::to_string(r.row.run) + "," + round_trip(r.seconds) + "\n";
     rows.push_back(r.row);
   }
   const std::vector<summary_row> summary = summarize(rows, seeds_per_group);
   const std::vector<result_file> files = {{final_files[0], runs_csv},
                                           {final_files[1], timing_csv},
-                                          {final_files[2], summary_csv(summary)},
-                                          {final_files[3], survival_csv(summary)}};
+                                          {final_files[2], summary_csv(summary, layout_)},
+                                          {final_files[3], survival_csv(summary, layout_)}};
   const bool written_already = std::all_of(files.begin(), files.end(), [&](const result_file& f) {
     return read_whole_file(path_ / f.name) == f.bytes;
   });
@@ -337,7 +366,7 @@ void campaign_folder::write_results(const std::vector<stored_run>& runs,
     const std::vector<std::string> problems = write_result_set({path_, final_files}, files);
     if (!problems.empty()) throw failure(failure_kind::system, problems.front());
   }
-  print_summary_table(table, summary);
+  print_summary_table(table, summary, layout_);
 }
 
 }  // namespace psse

@@ -29,6 +29,10 @@ class campaign_error : public failure {
 // limit, traces or not, the shard), nothing that does not (--jobs).
 std::string describe_campaign(const campaign_grid& grid, bool traces, const shard& part);
 
+// The columns of the campaign's rows: with the recovery's only when the
+// grid has its axes.
+row_layout layout_of(const campaign_grid& grid);
+
 // The grid a description was made from; campaign_error naming `file` when
 // a line is not one describe_campaign writes.
 campaign_grid grid_of_description(const std::string& description,
@@ -51,7 +55,8 @@ class campaign_folder {
   // Creates the folder, or opens the one that holds the same campaign;
   // throws campaign_error when it holds another one, failure when it cannot
   // be made.
-  campaign_folder(std::filesystem::path path, const std::string& description, bool traces);
+  campaign_folder(std::filesystem::path path, const std::string& description, bool traces,
+                  row_layout layout);
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -80,6 +85,7 @@ class campaign_folder {
 
   std::filesystem::path path_;
   std::string identity_;  // what each run file names the campaign by
+  row_layout layout_;
 };
 
 // The description of the campaign a folder holds; campaign_error when it

@@ -58,6 +58,7 @@ shard_folder read_shard(const fs::path& path) {
     throw campaign_error(path.string() + ": its description names no shard I/N");
   }
   s.campaign.erase(at);
+  const row_layout layout = layout_of(grid_of_description(s.campaign, path / "campaign.txt"));
   const fs::path csv_file = path / "runs.csv";
   const std::optional<std::string> csv = read_whole_file(csv_file);
   if (!csv) {
@@ -69,10 +70,11 @@ shard_folder read_shard(const fs::path& path) {
   std::istringstream lines(*csv);
   std::string line;
   std::getline(lines, line);
-  if (line != run_row_columns)
+  if (line != run_row_header(layout)) {
     throw campaign_error(csv_file.string() + ":1: not runs.csv's header");
+  }
   for (std::size_t number = 2; std::getline(lines, line); ++number) {
-    std::optional<run_row> row = parse_run_row(line);
+    std::optional<run_row> row = parse_run_row(line, layout);
     if (!row) {
       throw campaign_error(csv_file.string() + ":" + std::to_string(number) + ": not a run's row");
     }
@@ -131,8 +133,8 @@ std::vector<stored_run> gather(std::vector<shard_folder>& shards, const campaign
       }
       seen_at[run - 1] = r.line;
       const grid_point point = point_at(grid, run - 1);
-      const std::size_t group = point.group / grid.p_inliers.size();
-      const run_row& settings = group_settings.emplace(group, r.run.row).first->second;
+      const run_row& settings =
+          group_settings.emplace(point.settings_group, r.run.row).first->second;
       if (std::string problem = run_problem(r.run.row, grid, point, &settings); !problem.empty()) {
         throw campaign_error(where + ": " + problem);
       }
@@ -167,7 +169,8 @@ void merge_campaigns(const std::vector<fs::path>& paths, const fs::path& out, st
                          ": describes a grid no campaign runs (" + e.what() + ")");
   }
   const std::vector<stored_run> runs = gather(shards, grid);
-  const campaign_folder folder(out, shards.front().campaign + "shard 1/1\n", false);
+  const campaign_folder folder(out, shards.front().campaign + "shard 1/1\n", false,
+                               layout_of(grid));
   for (const stored_run& r : runs) folder.save_run(r, nullptr);
   folder.write_results(runs, grid.seeds.size(), table);
 }

@@ -25,6 +25,9 @@ run_row settings_row(const grid_point& point, const std::string& folder, const o
   row.p3 = obs.p3;
   row.p4 = obs.p4;
   row.p_inlier = point.p_inlier;
+  row.recovery = rule_name(point.recovery);
+  row.range_tolerance = point.range_tolerance;
+  row.map_error = point.map_error;
   row.waypoints = waypoints_between(ctrl, 0, ctrl.nb_entries);
   return row;
 }
@@ -74,7 +77,7 @@ run_row settings_of(const campaign_grid& grid, const grid_point& point) {
 std::vector<std::string> check_grid(const campaign_grid& grid) {
   std::vector<std::string> warnings;
   const std::size_t seeds = grid.seeds.size();
-  for (std::size_t group = 0; group < grid.groups(); group += grid.p_inliers.size()) {
+  for (std::size_t group = 0; group < grid.groups(); group += grid.groups_per_settings()) {
     const grid_point point = point_at(grid, group * seeds);
     const std::filesystem::path& folder = grid.folders[point.folder];
     std::vector<std::string> found;

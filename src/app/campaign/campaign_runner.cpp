@@ -133,7 +133,7 @@ class settings_cache {
  public:
   explicit settings_cache(const campaign_grid& grid) : grid_(grid) {}
   const run_row& of(const grid_point& point) {
-    const std::size_t key = point.group / grid_.p_inliers.size();
+    const std::size_t key = point.settings_group;
     auto found = rows_.find(key);
     if (found == rows_.end()) found = rows_.emplace(key, settings_of(grid_, point)).first;
     return found->second;
@@ -239,7 +239,8 @@ void run_campaign(const campaign_options& o, std::ostream& out, std::ostream& er
   if (o.warning) {
     for (const std::string& w : warned) o.warning(w);
   }
-  const campaign_folder folder(o.out, describe_campaign(o.grid, o.traces, o.part), o.traces);
+  const campaign_folder folder(o.out, describe_campaign(o.grid, o.traces, o.part), o.traces,
+                               layout_of(o.grid));
   const std::vector<std::size_t> runs = runs_of(o.grid, o.part);
   settings_cache settings(o.grid);
   const kept_runs kept = check_kept(folder, o.grid, runs, settings);

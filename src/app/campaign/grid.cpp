@@ -49,6 +49,45 @@ std::optional<std::size_t> bounded_product(std::size_t a, std::size_t b) {
   return a * b;
 }
 
+// Distinct values of an axis, each checked by `check`, in the order given.
+template <typename Value, typename Check>
+std::vector<Value> distinct_values(const char* option, const std::vector<Value>& given,
+                                   const std::vector<std::string>& texts, Check check) {
+  if (given.empty()) throw option_error(option, "at least one value is needed");
+  std::vector<Value> values;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    check(given[i]);
+    if (std::find(values.begin(), values.end(), given[i]) != values.end()) {
+      throw option_error(option, texts[i] + " is given twice");
+    }
+    values.push_back(given[i]);
+  }
+  return values;
+}
+
+// Metres as the command line writes them, each checked by `check`.
+std::vector<double> parse_metres(const char* option, const std::string& text,
+                                 void (*check)(double)) {
+  const std::vector<std::string> texts = split(text, ',');
+  std::vector<double> given;
+  for (const std::string& v : texts) {
+    double metres = 0;
+    if (!whole_double(v, metres)) {
+      throw option_error(option,
+                         "expected metres from 0 to 10 separated by commas, found " + in_quotes(v));
+    }
+    given.push_back(metres);
+  }
+  return distinct_values(option, given, texts, check);
+}
+
+std::vector<double> checked_metres(const char* option, const std::vector<double>& given,
+                                   void (*check)(double)) {
+  std::vector<std::string> texts;
+  for (double v : given) texts.push_back(round_trip(v));
+  return distinct_values(option, given, texts, check);
+}
+
 constexpr const char* shard_expected = "expected I/N with 1 <= I <= N, such as 2/4, found ";
 
 }  // namespace
@@ -61,25 +100,42 @@ run_request campaign_grid::shared_request() {
 }
 
 std::size_t campaign_grid::size() const {
-  std::size_t n = folders.size() * p_inliers.size() * seeds.size();
+  std::size_t n = folders.size() * groups_per_settings() * seeds.size();
   for (const setting_axis& axis : settings) n *= axis.values.size();
   return n;
+}
+
+bool campaign_grid::has_recovery_axes() const {
+  const auto only = [](const auto& values, const auto& value) {
+    return values.size() == 1 && values.front() == value;
+  };
+  return !only(recoveries, recovery_rule::none) || !only(range_tolerances, 0.0) ||
+         !only(map_errors, 0.0);
 }
 
 void check_grid_values(const campaign_grid& grid) {
   check_run_request(grid.base);
   for (double p : grid.p_inliers) check_p_inlier(p);
+  checked_range_tolerances(grid.range_tolerances);
+  checked_map_errors(grid.map_errors);
+  if (grid.recoveries.empty()) throw option_error("recovery", "at least one value is needed");
   std::optional<std::size_t> n = bounded_product(grid.folders.size(), grid.p_inliers.size());
   if (n) n = bounded_product(*n, grid.seeds.size());
+  for (std::size_t axis :
+       {grid.recoveries.size(), grid.range_tolerances.size(), grid.map_errors.size()}) {
+    if (n) n = bounded_product(*n, axis);
+  }
   for (const setting_axis& axis : grid.settings) {
     for (double v : axis.values) check_overrides({{axis.name, v}});
     if (n) n = bounded_product(*n, axis.values.size());
   }
   if (!n) {
-    throw failure(failure_kind::bad_input,
-                  "the grid (folders × settings × p_inlier values × "
-                  "seeds) has more than " +
-                      std::to_string(max_runs) + " runs");
+    const std::string axes = grid.has_recovery_axes()
+                                 ? "settings × recovery rules × range tolerances × map errors × "
+                                 : "settings × ";
+    throw failure(failure_kind::bad_input, "the grid (folders × " + axes +
+                                               "p_inlier values × seeds) has more than " +
+                                               std::to_string(max_runs) + " runs");
   }
 }
 
@@ -92,6 +148,13 @@ grid_point point_at(const campaign_grid& grid, std::size_t index) {
   point.group = rest;
   point.p_inlier = grid.p_inliers[rest % grid.p_inliers.size()];
   rest /= grid.p_inliers.size();
+  point.map_error = grid.map_errors[rest % grid.map_errors.size()];
+  rest /= grid.map_errors.size();
+  point.range_tolerance = grid.range_tolerances[rest % grid.range_tolerances.size()];
+  rest /= grid.range_tolerances.size();
+  point.recovery = grid.recoveries[rest % grid.recoveries.size()];
+  rest /= grid.recoveries.size();
+  point.settings_group = rest;
   point.overrides.resize(grid.settings.size());
   for (std::size_t s = grid.settings.size(); s-- > 0;) {
     const setting_axis& axis = grid.settings[s];
@@ -108,6 +171,9 @@ run_request request_at(const campaign_grid& grid, const grid_point& point) {
   r.seed = point.seed;
   r.p_inlier = point.p_inlier;
   r.overrides = point.overrides;
+  r.recovery = point.recovery;
+  r.range_tolerance = point.range_tolerance;
+  r.map_error = point.map_error;
   return r;
 }
 
@@ -194,6 +260,35 @@ std::vector<double> parse_p_inliers(const std::string& text) {
     values.push_back(p);
   }
   return values;
+}
+
+std::vector<recovery_rule> parse_recoveries(const std::string& text) {
+  const std::vector<std::string> texts = split(text, ',');
+  std::vector<recovery_rule> given;
+  for (const std::string& name : texts) given.push_back(recovery_from_text(name));
+  return distinct_values("recovery", given, texts, [](recovery_rule) {});
+}
+
+std::vector<recovery_rule> checked_recoveries(const std::vector<std::string>& names) {
+  std::vector<recovery_rule> given;
+  for (const std::string& name : names) given.push_back(recovery_from_text(name));
+  return distinct_values("recovery", given, names, [](recovery_rule) {});
+}
+
+std::vector<double> parse_range_tolerances(const std::string& text) {
+  return parse_metres("range_tolerance", text, check_range_tolerance);
+}
+
+std::vector<double> parse_map_errors(const std::string& text) {
+  return parse_metres("map_error", text, check_map_error);
+}
+
+std::vector<double> checked_range_tolerances(const std::vector<double>& metres) {
+  return checked_metres("range_tolerance", metres, check_range_tolerance);
+}
+
+std::vector<double> checked_map_errors(const std::vector<double>& metres) {
+  return checked_metres("map_error", metres, check_map_error);
 }
 
 shard parse_shard(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/number_text.h"
+#include "observer/recovery.h"
 #include "observer/setting_rules.h"
 
 namespace psse {
@@ -53,7 +54,23 @@ std::string settings_outside(const run_row& r) {
     const std::string p = setting_value_problem(rule, setting_of(r, rule.name));
     if (!p.empty()) return std::string(rule.name) + " " + p;
   }
-  return outside("p_inlier", r.p_inlier, 0.0, 1.0);
+  if (!rule_named(r.recovery)) {
+    return "recovery \"" + r.recovery + "\" is none of " + rule_names_text();
+  }
+  return first_of(outside("p_inlier", r.p_inlier, 0.0, 1.0),
+                  outside("range_tolerance", r.range_tolerance, 0.0, 10.0),
+                  outside("map_error", r.map_error, 0.0, 10.0));
+}
+
+std::string recovery_counts_problem(const run_row& r) {
+  return first_of(
+      outside<long long>("recoveries", r.recoveries, 0, r.steps),
+      outside<long long>("steps_held", r.steps_held, 0, r.steps),
+      outside<long long>("relocalisations", r.relocalisations, 0, r.steps),
+      outside<long long>("steps_after_recovery", r.steps_after_recovery, 0, r.estimating_steps),
+      outside<long long>("holding_after_recovery", r.holding_after_recovery, 0,
+                         r.steps_after_recovery),
+      outside<long long>("reached_truly", r.reached_truly, 0, r.waypoints));
 }
 
 std::string widths_problem(const run_row& r) {
@@ -89,7 +106,7 @@ std::string invalid_fields(const run_row& r) {
     return "ended \"" + r.ended + "\" is none of finished, empty, step limit";
   }
   const double fraction = r.steps > 0 ? static_cast<double>(r.wrong_readings) / r.steps : 0.0;
-  return first_of(settings_outside(r), counts_problem(r),
+  return first_of(settings_outside(r), counts_problem(r), recovery_counts_problem(r),
                   r.wrong_fraction == fraction ? ""
                                                : "wrong_fraction " + round_trip(r.wrong_fraction) +
                                                      " is not wrong_readings / steps",
@@ -109,6 +126,17 @@ std::string run_problem(const run_row& r, const campaign_grid& grid, const grid_
   if (round_trip(r.p_inlier) != round_trip(point.p_inlier)) {
     return "p_inlier " + round_trip(r.p_inlier) + " where the grid has " +
            round_trip(point.p_inlier);
+  }
+  if (r.recovery != rule_name(point.recovery)) {
+    return "recovery " + r.recovery + " where the grid has " + rule_name(point.recovery);
+  }
+  if (round_trip(r.range_tolerance) != round_trip(point.range_tolerance)) {
+    return "range_tolerance " + round_trip(r.range_tolerance) + " where the grid has " +
+           round_trip(point.range_tolerance);
+  }
+  if (round_trip(r.map_error) != round_trip(point.map_error)) {
+    return "map_error " + round_trip(r.map_error) + " where the grid has " +
+           round_trip(point.map_error);
   }
   for (const setting_rule& rule : setting_rules) {
     std::optional<double> expected;

@@ -17,33 +17,81 @@ const char* const run_row_columns =
 
 namespace {
 
+constexpr const char* plain_head =
+    "run,folder,seed,m,q,budget_startup,budget_tracking,p2,p3,p4,p_inlier,";
+constexpr const char* recovery_axes = "recovery,range_tolerance,map_error,";
+constexpr const char* recovery_figures =
+    ",recoveries,steps_held,relocalisations,steps_after_recovery,contains_after_recovery,"
+    "reached_truly";
+
+// contains_after_recovery is holding / steps after a recovery, blank when
+// there was none; it is written as that share and read back into the count.
+void contains_column(csv_line& line, const run_row& r) {
+  std::optional<double> share;
+  if (r.steps_after_recovery > 0) {
+    share = static_cast<double>(r.holding_after_recovery) / r.steps_after_recovery;
+  }
+  line.add(share);
+}
+
+// A share that is no count over steps_after_recovery leaves the count at
+// -1, which parse_run_row refuses.
+void contains_column(csv_reader& in, run_row& r) {
+  std::optional<double> share;
+  in.get(share);
+  r.holding_after_recovery = -1;
+  if (!share) {
+    if (r.steps_after_recovery == 0) r.holding_after_recovery = 0;
+    return;
+  }
+  const int steps = r.steps_after_recovery;
+  if (steps <= 0 || !(*share >= 0 && *share <= 1)) return;
+  const int holding = static_cast<int>(std::lround(*share * steps));
+  if (static_cast<double>(holding) / steps == *share) r.holding_after_recovery = holding;
+}
+
 // The columns in their order, written from a row into a csv_line or read
 // from a csv_reader into a row: one list, so the two cannot disagree.
 template <typename Fields, typename Row>
-void row_columns(Fields& io, Row& r) {
+void row_columns(Fields& io, Row& r, row_layout layout) {
+  const bool recovery = layout == row_layout::with_recovery;
   io.column(r.run).text_column(r.folder).column(r.seed).column(r.m).column(r.q);
   io.column(r.budget_startup).column(r.budget_tracking).column(r.p2).column(r.p3).column(r.p4);
-  io.column(r.p_inlier).column(r.steps).column(r.startup_steps).column(r.waypoints_reached);
+  io.column(r.p_inlier);
+  if (recovery) io.text_column(r.recovery).column(r.range_tolerance).column(r.map_error);
+  io.column(r.steps).column(r.startup_steps).column(r.waypoints_reached);
   io.column(r.waypoints).text_column(r.ended).column(r.first_empty_k).column(r.first_miss_k);
   io.column(r.first_overflow_k).column(r.estimating_steps).column(r.steps_holding_truth);
   io.column(r.wrong_readings).column(r.wrong_fraction);
   for (int i = 0; i < 4; ++i) io.column(r.mean_width[i]).column(r.max_width[i]);
   io.column(r.bk).column(r.alpha_bk).column(r.boxes).column(r.open_basin);
+  if (!recovery) return;
+  io.column(r.recoveries).column(r.steps_held).column(r.relocalisations);
+  io.column(r.steps_after_recovery);
+  contains_column(io, r);
+  io.column(r.reached_truly);
 }
 
 }  // namespace
 
-std::string format_run_row(const run_row& r) {
+std::string run_row_header(row_layout layout) {
+  if (layout == row_layout::plain) return run_row_columns;
+  const std::string plain = run_row_columns;
+  const std::size_t head = std::string(plain_head).size();
+  return plain.substr(0, head) + recovery_axes + plain.substr(head) + recovery_figures;
+}
+
+std::string format_run_row(const run_row& r, row_layout layout) {
   csv_line line;
-  row_columns(line, r);
+  row_columns(line, r, layout);
   return line.text();
 }
 
-std::optional<run_row> parse_run_row(const std::string& text) {
+std::optional<run_row> parse_run_row(const std::string& text, row_layout layout) {
   csv_reader in(text);
   run_row r;
-  row_columns(in, r);
-  if (!in.complete()) return std::nullopt;
+  row_columns(in, r, layout);
+  if (!in.complete() || r.holding_after_recovery < 0) return std::nullopt;
   return r;
 }
 
@@ -94,6 +142,12 @@ run_row run_row_builder::finish(run_row row, const run_result& result, int waypo
   row.alpha_bk = alpha_bk_;
   row.boxes = tally.boxes;
   row.open_basin = result.unbounded_range ? 1 : 0;
+  row.recoveries = tally.recoveries;
+  row.steps_held = tally.steps_held;
+  row.relocalisations = tally.relocalisations;
+  row.steps_after_recovery = tally.steps_after_recovery;
+  row.holding_after_recovery = tally.holding_after_recovery;
+  row.reached_truly = tally.reached_truly;
   return row;
 }
 

@@ -19,6 +19,8 @@ struct run_row {
   std::uint32_t seed = 1;
   int m = 0, q = 0, budget_startup = 0, budget_tracking = 0;
   double p2 = 0, p3 = 0, p4 = 0, p_inlier = run_p_inlier;
+  std::string recovery = "none";  // as the options spell the rule
+  double range_tolerance = 0, map_error = 0;
   int steps = 0, startup_steps = 0;
   int waypoints_reached = 0, waypoints = 0;
   std::string ended;  // "finished", "empty" or "step limit"
@@ -32,18 +34,29 @@ struct run_row {
   double bk = 0, alpha_bk = 0;
   long long boxes = 0;
   int open_basin = 0;  // 1 when some beam met no wall: the basin is not closed
+  // What the recovery rule did (run_tally's fields).
+  int recoveries = 0, steps_held = 0, relocalisations = 0;
+  int steps_after_recovery = 0, holding_after_recovery = 0;
+  int reached_truly = 0;
 
   bool reached_every_waypoint() const { return waypoints > 0 && waypoints_reached == waypoints; }
 };
 
+// The columns a campaign's rows have: `with_recovery` adds the recovery
+// rule, range tolerance and map error after p_inlier and what the recovery
+// did at the end; a campaign without those axes keeps the plain columns.
+enum class row_layout { plain, with_recovery };
+
 // The header line of runs.csv, without its line end.
 extern const char* const run_row_columns;
+std::string run_row_header(row_layout layout);
 
 // One line, without its line end; every double written so that it reads
 // back as the same double.
-std::string format_run_row(const run_row& row);
+std::string format_run_row(const run_row& row, row_layout layout = row_layout::plain);
 // The inverse of format_run_row; nothing when the text is not such a row.
-std::optional<run_row> parse_run_row(const std::string& line);
+std::optional<run_row> parse_run_row(const std::string& line,
+                                     row_layout layout = row_layout::plain);
 
 // Gathers a row from the steps of one run, in order.
 class run_row_builder {

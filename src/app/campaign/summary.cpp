@@ -26,6 +26,19 @@ const char* const survival_columns =
 
 namespace {
 
+constexpr const char* group_head = "folder,m,q,budget_startup,budget_tracking,p2,p3,p4,p_inlier";
+constexpr const char* recovery_axes = ",recovery,range_tolerance,map_error";
+constexpr const char* recovery_figures =
+    ",runs_lost,runs_lost_lo,runs_lost_hi,recoveries,steps_held,relocalisations,"
+    "steps_after_recovery,contains_after_recovery,contains_after_recovery_lo,"
+    "contains_after_recovery_hi,truly_reached_every_waypoint,truly_reached_lo,truly_reached_hi";
+
+// The plain header with the recovery's axes after the group's settings.
+std::string with_recovery_axes(const std::string& plain) {
+  const std::size_t head = std::string(group_head).size();
+  return plain.substr(0, head) + recovery_axes + plain.substr(head);
+}
+
 // The prediction's Monte Carlo seed, from the group's own figures: the
 // same summary on every machine and after any merge.
 std::uint64_t prediction_seed(int m, int q, double p, int n) {
@@ -56,9 +69,21 @@ std::vector<double> bk_by_step(const run_row& settings, int startup_steps, int l
 }
 
 // The group's folder and settings, as the first columns of its lines.
-void add_group(csv_line& line, const run_row& g) {
+void add_group(csv_line& line, const run_row& g, row_layout layout) {
   line.add_text(g.folder).add(g.m).add(g.q).add(g.budget_startup).add(g.budget_tracking);
   line.add(g.p2).add(g.p3).add(g.p4).add(g.p_inlier);
+  if (layout == row_layout::with_recovery) {
+    line.add_text(g.recovery).add(g.range_tolerance).add(g.map_error);
+  }
+}
+
+// A share with its interval; three blanks when there is nothing to share.
+void add_share(csv_line& line, int part, int whole, const proportion_interval& interval) {
+  if (whole == 0) {
+    line.add_text("").add_text("").add_text("");
+    return;
+  }
+  line.add(static_cast<double>(part) / whole).add(interval.lower).add(interval.upper);
 }
 
 summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, std::size_t to) {
@@ -75,6 +100,13 @@ summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, 
     s.went_empty += r.first_empty_k.has_value();
     s.without_overflow += !r.first_overflow_k.has_value();
     s.open_basin_runs += r.open_basin;
+    s.runs_lost += r.ended == "empty";
+    s.recoveries += r.recoveries;
+    s.steps_held += r.steps_held;
+    s.relocalisations += r.relocalisations;
+    s.steps_after_recovery += r.steps_after_recovery;
+    s.holding_after_recovery += r.holding_after_recovery;
+    s.truly_reached_every_waypoint += r.waypoints > 0 && r.reached_truly == r.waypoints;
     holding += r.steps_holding_truth;
     estimating += r.estimating_steps;
     if (r.estimating_steps > 0) {
@@ -86,6 +118,10 @@ summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, 
   }
   s.reached_interval = wilson_interval(s.reached_every_waypoint, s.runs);
   s.without_overflow_interval = wilson_interval(s.without_overflow, s.runs);
+  s.runs_lost_interval = wilson_interval(s.runs_lost, s.runs);
+  s.contains_after_recovery_interval =
+      wilson_interval(s.holding_after_recovery, s.steps_after_recovery);
+  s.truly_reached_interval = wilson_interval(s.truly_reached_every_waypoint, s.runs);
   s.containment =
       estimating > 0 ? static_cast<double>(holding) / static_cast<double>(estimating) : 0.0;
   if (!per_run.empty()) {
@@ -123,9 +159,19 @@ std::vector<summary_row> summarize(const std::vector<run_row>& rows, std::size_t
   return out;
 }
 
-std::string format_summary_row(const summary_row& s) {
+std::string summary_header(row_layout layout) {
+  if (layout == row_layout::plain) return summary_columns;
+  return with_recovery_axes(summary_columns) + recovery_figures;
+}
+
+std::string survival_header(row_layout layout) {
+  if (layout == row_layout::plain) return survival_columns;
+  return with_recovery_axes(survival_columns);
+}
+
+std::string format_summary_row(const summary_row& s, row_layout layout) {
   csv_line line;
-  add_group(line, s.settings);
+  add_group(line, s.settings, layout);
   line.add(s.runs);
   line.add(static_cast<double>(s.reached_every_waypoint) / s.runs);
   line.add(s.reached_interval.lower).add(s.reached_interval.upper);
@@ -136,23 +182,30 @@ std::string format_summary_row(const summary_row& s) {
   line.add(static_cast<double>(s.without_overflow) / s.runs);
   line.add(s.without_overflow_interval.lower).add(s.without_overflow_interval.upper);
   line.add(s.open_basin_runs);
+  if (layout == row_layout::with_recovery) {
+    add_share(line, s.runs_lost, s.runs, s.runs_lost_interval);
+    line.add(s.recoveries).add(s.steps_held).add(s.relocalisations).add(s.steps_after_recovery);
+    add_share(line, s.holding_after_recovery, s.steps_after_recovery,
+              s.contains_after_recovery_interval);
+    add_share(line, s.truly_reached_every_waypoint, s.runs, s.truly_reached_interval);
+  }
   return line.text();
 }
 
-std::string summary_csv(const std::vector<summary_row>& rows) {
-  std::string text = std::string(summary_columns) + "\n";
-  for (const summary_row& s : rows) text += format_summary_row(s) + "\n";
+std::string summary_csv(const std::vector<summary_row>& rows, row_layout layout) {
+  std::string text = summary_header(layout) + "\n";
+  for (const summary_row& s : rows) text += format_summary_row(s, layout) + "\n";
   return text;
 }
 
-std::string survival_csv(const std::vector<summary_row>& rows) {
-  std::string text = std::string(survival_columns) + "\n";
+std::string survival_csv(const std::vector<summary_row>& rows, row_layout layout) {
+  std::string text = survival_header(layout) + "\n";
   for (const summary_row& s : rows) {
     for (int k = 0; k <= s.last_step; ++k) {
       const std::size_t at = static_cast<std::size_t>(k);
       const survival_point& kept = s.kept_curve[at];
       csv_line line;
-      add_group(line, s.settings);
+      add_group(line, s.settings, layout);
       line.add(k).add(kept.at_risk).add(kept.survival).add(kept.lower).add(kept.upper);
       line.add(s.bk_curve[at]).add(s.predicted_curve.survival[at]);
       line.add(s.predicted_curve.standard_error[at]);
@@ -169,14 +222,40 @@ std::string with_interval(double v, const proportion_interval& i) {
          "]";
 }
 
+// What the recovery did, for a campaign with its axes.
+void print_recovery(std::ostream& out, const summary_row& s) {
+  out << "  run lost (estimate empty) "
+      << with_interval(static_cast<double>(s.runs_lost) / s.runs, s.runs_lost_interval)
+      << "\n  recoveries               " << s.recoveries << " steps (" << s.steps_held << " held, "
+      << s.relocalisations << " relocalisations)"
+      << "\n  true state after one     ";
+  if (s.steps_after_recovery > 0) {
+    out << with_interval(static_cast<double>(s.holding_after_recovery) / s.steps_after_recovery,
+                         s.contains_after_recovery_interval)
+        << " of " << s.steps_after_recovery << " estimating steps";
+  } else {
+    out << "no estimating step after a recovery";
+  }
+  out << "\n  truly reached every one  "
+      << with_interval(static_cast<double>(s.truly_reached_every_waypoint) / s.runs,
+                       s.truly_reached_interval)
+      << "\n";
+}
+
 }  // namespace
 
-void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows) {
+void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows,
+                         row_layout layout) {
+  const bool recovery = layout == row_layout::with_recovery;
   for (const summary_row& s : rows) {
     const run_row& g = s.settings;
     out << g.folder << "  m = " << g.m << ", q = " << g.q << ", p_inlier = " << g.p_inlier
-        << ", budgets " << g.budget_startup << "/" << g.budget_tracking << ": " << s.runs
-        << " runs\n"
+        << ", budgets " << g.budget_startup << "/" << g.budget_tracking;
+    if (recovery) {
+      out << ", recovery " << g.recovery << ", range tolerance " << g.range_tolerance
+          << " m, map error " << g.map_error << " m";
+    }
+    out << ": " << s.runs << " runs\n"
         << "  reached every waypoint   "
         << with_interval(static_cast<double>(s.reached_every_waypoint) / s.runs, s.reached_interval)
         << "\n  estimate went empty      "
@@ -199,6 +278,7 @@ void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows
       out << "  basin not closed         " << s.open_basin_runs
           << " runs had a beam that met no wall\n";
     }
+    if (recovery) print_recovery(out, s);
   }
 }
 

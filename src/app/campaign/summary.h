@@ -30,6 +30,14 @@ struct summary_row {
   int without_overflow = 0;         // runs in which no window held more than q wrong readings
   proportion_interval without_overflow_interval;
   int open_basin_runs = 0;  // runs in which some beam met no wall
+  // What the recovery did, written only for a campaign with its axes.
+  int runs_lost = 0;  // ended with the estimate empty
+  proportion_interval runs_lost_interval;
+  long long recoveries = 0, steps_held = 0, relocalisations = 0;
+  int steps_after_recovery = 0, holding_after_recovery = 0;  // pooled over the runs
+  proportion_interval contains_after_recovery_interval;
+  int truly_reached_every_waypoint = 0;  // runs whose true position reached each waypoint
+  proportion_interval truly_reached_interval;
   // The same three figures at every step 0 … last_step, for survival.csv.
   std::vector<survival_point> kept_curve;
   std::vector<double> bk_curve;
@@ -42,16 +50,24 @@ inline constexpr int prediction_samples = 20000;
 // Groups the rows (in grid order) by their group, seeds_per_group runs each.
 std::vector<summary_row> summarize(const std::vector<run_row>& rows, std::size_t seeds_per_group);
 
+// With row_layout::with_recovery each file names the group's recovery
+// rule, range tolerance and map error after p_inlier, and summary.csv ends
+// with what the recovery did.
 extern const char* const summary_columns;
-std::string format_summary_row(const summary_row& s);
+std::string summary_header(row_layout layout);
+std::string format_summary_row(const summary_row& s, row_layout layout = row_layout::plain);
 // summary.csv: the header and a line per group.
-std::string summary_csv(const std::vector<summary_row>& rows);
+std::string summary_csv(const std::vector<summary_row>& rows,
+                        row_layout layout = row_layout::plain);
 
 // survival.csv: per group, a line per step 0 … last_step with the
 // Kaplan–Meier estimate and its band, bk, and the prediction.
 extern const char* const survival_columns;
-std::string survival_csv(const std::vector<summary_row>& rows);
+std::string survival_header(row_layout layout);
+std::string survival_csv(const std::vector<summary_row>& rows,
+                         row_layout layout = row_layout::plain);
 // The table on the terminal.
-void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows);
+void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows,
+                         row_layout layout = row_layout::plain);
 
 }  // namespace psse

@@ -4,6 +4,7 @@
 
 #include "app/files/result_files.h"
 #include "estimation/range_geometry.h"
+#include "vehicle/basin_error.h"
 
 namespace psse {
 
@@ -122,6 +123,9 @@ void experiment::begin_start(const start_options& options) {
     controller_built_ = true;
   }
   auv fresh_vehicle(folders_.config, ctx_.rng);
+  if (options.map_error > 0) {
+    move_basin(fresh_vehicle.map, options.map_error, static_cast<std::uint32_t>(options.seed));
+  }
 
   ctx_.state.t = 0.0;
   ctx_.state.dt = run_dt;
@@ -131,6 +135,8 @@ void experiment::begin_start(const start_options& options) {
   // a window that never had one uses the new one.
   set_up_frames(vehicle_built_ ? ctx_.vehicle : fresh_vehicle);
   vehicle_built_ = true;
+
+  fresh_observer.recovery = options.recovery;
 
   pending_ = std::move(result);
   png_ = options.png;

@@ -16,7 +16,7 @@ struct row_sink {
   double* real_slot() {
     // run, k, t, phase, x, y, theta, v, d, alpha, flag, u1, u2, status,
     // 8 paving ends, 8 estimate ends, contains, outliers, bk, alpha_bk,
-    // boxes, waypoint.
+    // boxes, waypoint[, q_used, recovery].
     switch (field) {
       case 2:
         return &row.t;
@@ -71,6 +71,9 @@ struct row_sink {
       case 35:
         row.waypoint = static_cast<int>(v);
         break;
+      case 36:
+        row.q_used = static_cast<int>(v);
+        break;
       default:
         break;
     }
@@ -92,14 +95,18 @@ struct row_sink {
     row.status = s;
     ++field;
   }
+  void event(recovery_event e) {
+    row.recovery = e;
+    ++field;
+  }
 };
 
 }  // namespace
 
-trace_row trace_row_of(int run, const step_record& record) {
+trace_row trace_row_of(int run, const step_record& record, bool with_recovery) {
   trace_row row;
   row_sink sink{row};
-  trace_row_fields(sink, run, record);
+  trace_row_fields(sink, run, record, with_recovery);
   return row;
 }
 
@@ -109,16 +116,16 @@ void recorded_trace::clear() {
 }
 
 void recorded_trace::add(int run, const step_record& record) {
-  rows_.push_back(trace_row_of(run, record));
+  rows_.push_back(trace_row_of(run, record, with_recovery_));
   std::ostringstream line;
-  write_trace_row(line, run, record);
+  write_trace_row(line, run, record, with_recovery_);
   std::string text = std::move(line).str();
   text.pop_back();  // the line end
   lines_.push_back(std::move(text));
 }
 
 void recorded_trace::write_csv(std::ostream& out) const {
-  write_trace_header(out);
+  write_trace_header(out, with_recovery_);
   for (const std::string& line : lines_) out << line << '\n';
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/run/step_record.h"
+#include "observer/recovery.h"
 
 namespace psse {
 
@@ -34,15 +35,23 @@ struct trace_row {
   double bk = 0, alpha_bk = 0;
   long long boxes = 0;
   int waypoint = 0;
+  // Only in the trace of a run with a recovery rule; these values otherwise.
+  int q_used = 0;
+  recovery_event recovery = recovery_event::none;
 
   bool has_paving() const { return !std::isnan(pav[0]); }
   bool has_estimate() const { return !std::isnan(est[0]); }
 };
 
-trace_row trace_row_of(int run, const step_record& record);
+trace_row trace_row_of(int run, const step_record& record, bool with_recovery = false);
 
 class recorded_trace {
  public:
+  // with_recovery: the columns of a run with a recovery rule, which a
+  // trace of the default rule does not have.
+  explicit recorded_trace(bool with_recovery = false) : with_recovery_(with_recovery) {}
+
+  bool with_recovery() const { return with_recovery_; }
   void clear();
   void add(int run, const step_record& record);
 
@@ -57,6 +66,7 @@ class recorded_trace {
  private:
   std::vector<trace_row> rows_;
   std::vector<std::string> lines_;
+  bool with_recovery_ = false;
 };
 
 }  // namespace psse

@@ -27,6 +27,10 @@ start_options options_of(const run_request& r) {
   options.p_inlier = r.p_inlier;
   options.overrides = r.overrides;
   options.threads = static_cast<int>(r.threads);
+  options.recovery = r.recovery;
+  options.run.range_tolerance = r.range_tolerance;
+  options.map_error = r.map_error;
+  options.seed = r.seed;
   return options;
 }
 
@@ -43,14 +47,15 @@ void make_folder(const std::filesystem::path& folder, const char* what) {
 // The traces a run writes: --trace, and the figures' own.
 class run_traces {
  public:
-  run_traces(const run_request& r, std::ostream& standard_output) {
+  run_traces(const run_request& r, std::ostream& standard_output)
+      : with_recovery_(r.recovery != recovery_rule::none) {
     if (r.trace) open(*r.trace, standard_output);
     if (r.figures) open(*r.figures / figure_trace_name, standard_output);
   }
 
   void write(int start, const step_record& record) {
     for (trace_output& trace : traces_) {
-      write_trace_row(trace.stream(), start, record);
+      write_trace_row(trace.stream(), start, record, with_recovery_);
       trace.check();
     }
   }
@@ -65,9 +70,10 @@ class run_traces {
   void open(const std::filesystem::path& path, std::ostream& standard_output) {
     trace_output& trace = traces_.emplace_back(path.string(), standard_output);
     if (!trace.is_open()) throw failure(failure_kind::system, trace.error(), path.string());
-    write_trace_header(trace.stream());
+    write_trace_header(trace.stream(), with_recovery_);
   }
 
+  bool with_recovery_;              // the default rule's trace has its columns only
   std::list<trace_output> traces_;  // they cannot move
 };
 

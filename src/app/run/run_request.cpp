@@ -31,6 +31,27 @@ void check_p_inlier(double p_inlier) {
   }
 }
 
+// A metre beyond any basin's error that a run could still mean.
+constexpr double max_metres = 10;
+
+void check_range_tolerance(double metres) {
+  if (!(metres >= 0 && metres <= max_metres)) {
+    throw option_error("range_tolerance", "must be a number of metres from 0 to 10");
+  }
+}
+
+recovery_rule recovery_from_text(const std::string& text) {
+  const std::optional<recovery_rule> rule = rule_named(text);
+  if (!rule) throw option_error("recovery", std::string("must be one of ") + rule_names_text());
+  return *rule;
+}
+
+void check_map_error(double metres) {
+  if (!(metres >= 0 && metres <= max_metres)) {
+    throw option_error("map_error", "must be a number of metres from 0 to 10");
+  }
+}
+
 void check_setting_name(const std::string& name) {
   if (find_setting(name) == nullptr) {
     throw option_error("overrides", "\"" + name + "\" is not a setting of " + observer_file + " (" +
@@ -60,6 +81,8 @@ void check_run_request(const run_request& r) {
   check_p_inlier(r.p_inlier);
   check_count(threads_rule(), r.threads);
   check_overrides(r.overrides);
+  check_range_tolerance(r.range_tolerance);
+  check_map_error(r.map_error);
 }
 
 }  // namespace psse

@@ -46,9 +46,15 @@ struct run_request {
   long long seed = 1;    // the random generator's initial state
   long long starts = 1;  // presses of Start
   long long max_steps = default_max_steps;
-  double p_inlier = run_p_inlier;              // probability that a reading is genuine
-  long long threads = 1;                       // the estimator's; results do not depend on it
-  std::vector<setting_override> overrides;     // values of observer.txt replaced by name
+  double p_inlier = run_p_inlier;                // probability that a reading is genuine
+  long long threads = 1;                         // the estimator's; results do not depend on it
+  std::vector<setting_override> overrides;       // values of observer.txt replaced by name
+  recovery_rule recovery = recovery_rule::none;  // after an empty paving
+  // Every range widened by [-E, E] m, so that a map wrong by up to E holds.
+  double range_tolerance = 0;
+  // The true basin (the vehicle's) moved by up to E m, from a stream of its
+  // own seeded by the seed; the observer keeps its map.
+  double map_error = 0;
   bool draw = true;                            // off: the same numbers, no pictures
   bool png = false;                            // also each pane as PNG
   std::optional<std::filesystem::path> trace;  // a CSV row per step; "-" standard output
@@ -64,6 +70,10 @@ void check_run_request(const run_request& request);
 
 // The parts of the check a campaign applies to each of its axes' values.
 void check_p_inlier(double p_inlier);
+void check_range_tolerance(double metres);
+// The rule an option's text names; throws option_error for any other text.
+recovery_rule recovery_from_text(const std::string& text);
+void check_map_error(double metres);
 void check_overrides(const std::vector<setting_override>& overrides);
 // Throws option_error unless the name is one a run may replace.
 void check_setting_name(const std::string& name);

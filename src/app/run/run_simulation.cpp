@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/number_text.h"
+#include "vehicle/controller.h"
 
 namespace psse {
 
@@ -53,9 +54,27 @@ const char* short_name(run_end reason) {
   return "";
 }
 
-interval range_measurement(double d) { return d * interval(0.999, 1.001); }
+interval range_measurement(double d, double tolerance) {
+  const interval R = d * interval(0.999, 1.001);
+  if (tolerance == 0) return R;
+  return R + interval(-tolerance, tolerance);
+}
 
 interval heading_measurement(double theta) { return interval(theta) + interval(-0.001, 0.001); }
+
+namespace {
+
+// The controller's reach test of waypoint entry i (vehicle/controller.cpp),
+// for a position other than its estimate's centre.
+bool reaches(const controller& ctrl, int i, double x, double y) {
+  constexpr double distance_margin = 0.001;
+  const double dx = ctrl.val1[i] - x;
+  const double dy = ctrl.val2[i] - y;
+  const double s = std::sqrt(dx * dx + dy * dy) + distance_margin;
+  return ctrl.val3[i] * ctrl.val3[i] > s;
+}
+
+}  // namespace
 
 struct simulation_run::step_runner {
   simulation_run& run;
@@ -77,7 +96,7 @@ struct simulation_run::step_runner {
     record.u2 = run.u2_;
     record.reading = ctx.vehicle.step(ctx.state, ctx.rng, ctx.ctrl, run.u1_, run.u2_);
     if (std::isinf(record.reading.d)) run.result_.unbounded_range = true;
-    const interval R = range_measurement(record.reading.d);
+    const interval R = range_measurement(record.reading.d, run.options_.range_tolerance);
     const interval H = heading_measurement(record.reading.theta);
     const sonar_reading& r = record.reading;
     const double u1 = run.u1_, u2 = run.u2_;
@@ -145,7 +164,13 @@ bool simulation_run::advance() {
     end(run_end::estimate_empty, true);
     return false;
   }
+  const int entry = ctx_.ctrl.current;
   ctx_.ctrl.command(ctx_.state.dt, ctx_.obs.estimate, u1_, u2_);
+  // The estimate steered by is the prediction to the vehicle's time after
+  // the step: its true position then is the one to test.
+  record.reached_truly = ctx_.ctrl.current != entry &&
+                         ctx_.ctrl.kind[entry] == entry_kind::waypoint &&
+                         reaches(ctx_.ctrl, entry, ctx_.vehicle.x, ctx_.vehicle.y);
   runner.report(record);
   return true;
 }

@@ -33,6 +33,7 @@ struct run_options {
   int max_steps = default_max_steps;  // on k, tested in the tracking phase only
   std::function<void(const step_record&)> on_step;
   std::function<bool()> cancelled;  // asked before every step
+  double range_tolerance = 0;       // metres added on both sides of every range
 };
 
 struct run_result {
@@ -76,7 +77,9 @@ run_result run_simulation(run_context& ctx, observer fresh_observer, auv fresh_v
                           const run_options& options = {});
 
 // The measurement intervals handed to the observer.
-interval range_measurement(double d);
+// Widened by [-tolerance, tolerance] only when the tolerance is not 0, so
+// that a run without one keeps its numbers to the bit.
+interval range_measurement(double d, double tolerance = 0);
 interval heading_measurement(double theta);
 
 }  // namespace psse

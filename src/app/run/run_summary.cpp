@@ -24,6 +24,16 @@ std::string summary_text(const start_report& s) {
         << fixed_digits(static_cast<double>(tally.boxes) / tally.estimating_steps, 1)
         << " a step)\n";
   }
+  if (tally.recoveries > 0) {
+    out << "  recoveries: " << tally.recoveries << " steps (" << tally.steps_held << " held, "
+        << tally.relocalisations << " relocalised)";
+    if (tally.steps_after_recovery > 0) {
+      out << "; true state inside the box within 100 steps after one: "
+          << tally.holding_after_recovery << " of " << tally.steps_after_recovery;
+    }
+    out << "\n";
+    out << "  waypoints reached by the true position: " << tally.reached_truly << "\n";
+  }
   out << "  wall time: " << fixed_digits(s.seconds, 2) << " s\n";
   return std::move(out).str();
 }

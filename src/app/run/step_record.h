@@ -19,6 +19,9 @@ struct step_record {
   step_outcome outcome;
   const observer* obs = nullptr;  // as it stands after the step
   int waypoint = 0;               // the controller's entry after the step
+  // The step's command reached a waypoint, and the controller's own test
+  // passes for the true position too.
+  bool reached_truly = false;
 };
 
 // Whether the box holds the true state the step measured from.

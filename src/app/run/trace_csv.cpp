@@ -8,6 +8,7 @@ const char* const trace_columns =
     "run,k,t,phase,x,y,theta,v,d,alpha,flag,u1,u2,status,pav_x_lo,pav_x_hi,pav_y_lo,pav_y_hi,"
     "pav_theta_lo,pav_theta_hi,pav_v_lo,pav_v_hi,est_x_lo,est_x_hi,est_y_lo,est_y_hi,"
     "est_theta_lo,est_theta_hi,est_v_lo,est_v_hi,contains,outliers,bk,alpha_bk,boxes,waypoint";
+const char* const recovery_trace_columns = "q_used,recovery";
 
 namespace {
 
@@ -26,6 +27,7 @@ struct csv_sink {
   void absent() { next(); }
   void phase(bool tracking) { next() << (tracking ? "tracking" : "startup"); }
   void status(estimate_status s) { next() << status_name(s); }
+  void event(recovery_event e) { next() << event_name(e); }
 };
 
 }  // namespace
@@ -42,11 +44,15 @@ const char* status_name(estimate_status s) {
   return "";
 }
 
-void write_trace_header(std::ostream& out) { out << trace_columns << '\n'; }
+void write_trace_header(std::ostream& out, bool with_recovery) {
+  out << trace_columns;
+  if (with_recovery) out << ',' << recovery_trace_columns;
+  out << '\n';
+}
 
-void write_trace_row(std::ostream& out, int run, const step_record& r) {
+void write_trace_row(std::ostream& out, int run, const step_record& r, bool with_recovery) {
   csv_sink sink{out};
-  trace_row_fields(sink, run, r);
+  trace_row_fields(sink, run, r, with_recovery);
   out << '\n';
 }
 

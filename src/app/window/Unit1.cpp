@@ -249,7 +249,8 @@ void TForm1::open_session() {
   settings_->set_request(request_);
   point_views_at_context();
   update_title();
-  trace_.clear();
+  // A run with a recovery rule traces what it did, as `psse run --trace` does.
+  trace_ = recorded_trace(request_.recovery != recovery_rule::none);
   last_start_row_ = 0;
   replay_->clear();
   statusBar()->clearMessage();

@@ -50,6 +50,10 @@ void replay_panel::show_rows(const recorded_trace& trace, std::size_t first, std
     return;
   }
   setEnabled(true);
+  QStringList header = header_fields();
+  if (trace.with_recovery()) header << QString(recovery_trace_columns).split(',');
+  row_->setColumnCount(static_cast<int>(header.size()));
+  row_->setHorizontalHeaderLabels(header);
   const QSignalBlocker quiet(slider_);
   slider_->setRange(0, static_cast<int>(count) - 1);
   slider_->setValue(static_cast<int>(count) - 1);

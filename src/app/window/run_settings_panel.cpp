@@ -1,5 +1,6 @@
 #include "app/window/run_settings_panel.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include "config/number_text.h"
 #include "observer/observer.h"
+#include "observer/recovery.h"
 #include "observer/setting_rules.h"
 
 namespace psse {
@@ -30,9 +32,11 @@ enum field_index {
   p_inlier_field,
   threads_field,
   max_steps_field,
+  range_tolerance_field,
+  map_error_field,
 };
 
-enum class field_kind { count, setting, probability };
+enum class field_kind { count, setting, probability, metres };
 
 struct field {
   const char* name;  // as the request, observer.txt and the messages name it
@@ -53,7 +57,14 @@ constexpr field fields[run_settings_panel::field_count] = {
     {"threads", field_kind::count,
      "Threads of the estimator: the same numbers and pictures, sooner on several cores"},
     {"max_steps", field_kind::count, "Step limit of the tracking phase"},
+    {"range_tolerance", field_kind::metres,
+     "Metres added on both sides of every range, for a map wrong by as much"},
+    {"map_error", field_kind::metres,
+     "Metres by which the true basin departs from the map (drawn from the seed)"},
 };
+
+constexpr recovery_rule rules[] = {recovery_rule::none, recovery_rule::hold_relocalise,
+                                   recovery_rule::escalate};
 
 count_rule rule_of(int field) {
   switch (field) {
@@ -97,6 +108,14 @@ reading read_text(int field, const std::string& text) {
       r.value = number_from_text(text);
       r.problem = setting_value_problem(*find_setting(fields[field].name), r.value);
       break;
+    case field_kind::metres:
+      r.value = number_from_text(text);
+      try {
+        (field == map_error_field ? check_map_error : check_range_tolerance)(r.value);
+      } catch (const option_error& e) {
+        r.problem = e.allowed();
+      }
+      break;
   }
   return r;
 }
@@ -119,6 +138,10 @@ double default_of(int field) {
       return defaults.p_inlier;
     case threads_field:
       return static_cast<double>(defaults.threads);
+    case range_tolerance_field:
+      return defaults.range_tolerance;
+    case map_error_field:
+      return defaults.map_error;
     default:
       return static_cast<double>(defaults.max_steps);
   }
@@ -190,6 +213,24 @@ run_settings_panel::run_settings_panel(QWidget* parent) : QWidget(parent) {
   for (int f = m_field; f <= budget_tracking_field; ++f) {
     rows_[f].reference->setText(QString("%1: not read").arg(observer_file));
   }
+  // The rule is one of three names: a choice, not a text to check.
+  auto* recovery_name = new QLabel("recovery", this);
+  recovery_ = new QComboBox(this);
+  recovery_->setObjectName("recovery");
+  for (recovery_rule rule : rules) recovery_->addItem(rule_name(rule));
+  const QString recovery_meaning =
+      "After an empty paving: none (the run ends), hold-relocalise (carry the estimate, "
+      "relocalise after m empty steps), escalate (pave again with more wrong readings allowed)";
+  recovery_name->setToolTip(recovery_meaning);
+  recovery_->setToolTip(recovery_meaning);
+  recovery_name->setBuddy(recovery_);
+  auto* recovery_reference =
+      new QLabel(QString("default: ") + rule_name(run_request{}.recovery), this);
+  recovery_reference->setObjectName("recovery_reference");
+  grid->addWidget(recovery_name, 2 * field_count, 0);
+  grid->addWidget(recovery_, 2 * field_count, 1);
+  grid->addWidget(recovery_reference, 2 * field_count, 2);
+  QObject::connect(recovery_, &QComboBox::activated, this, [this] { commit_recovery(); });
   auto* use_files = new QPushButton("Use the files' values", this);
   use_files->setObjectName("use_files");
   use_files->setToolTip("Clear every edit: the values of observer.txt and the defaults");
@@ -236,6 +277,9 @@ void run_settings_panel::set_request(const run_request& request) {
   show_text(p_inlier_field, shown(p_inlier_field, request.p_inlier));
   show_text(threads_field, shown_count(threads_field, request.threads));
   show_text(max_steps_field, shown_count(max_steps_field, request.max_steps));
+  show_text(range_tolerance_field, shown(range_tolerance_field, request.range_tolerance));
+  show_text(map_error_field, shown(map_error_field, request.map_error));
+  show_recovery(request.recovery);
   for (int f = m_field; f <= budget_tracking_field; ++f) {
     const auto o =
         std::find_if(request.overrides.begin(), request.overrides.end(),
@@ -265,6 +309,9 @@ run_request run_settings_panel::request(const run_request& base) const {
   r.p_inlier = *value(p_inlier_field);
   r.threads = static_cast<long long>(*value(threads_field));
   r.max_steps = static_cast<long long>(*value(max_steps_field));
+  r.range_tolerance = *value(range_tolerance_field);
+  r.map_error = *value(map_error_field);
+  r.recovery = rules[recovery_->currentIndex()];
   const auto has_a_row = [](const setting_override& o) {
     return std::any_of(std::begin(fields), std::end(fields), [&](const field& f) {
       return f.kind == field_kind::setting && o.name == f.name;
@@ -321,13 +368,28 @@ void run_settings_panel::commit(int field) {
   if (on_changed) on_changed();
 }
 
+void run_settings_panel::show_recovery(recovery_rule rule) {
+  const auto at = std::find(std::begin(rules), std::end(rules), rule);
+  recovery_->setCurrentIndex(static_cast<int>(at - std::begin(rules)));
+  committed_recovery_ = rule;
+  set_bold(recovery_, rule != run_request{}.recovery);
+}
+
+void run_settings_panel::commit_recovery() {
+  const recovery_rule chosen = rules[recovery_->currentIndex()];
+  if (chosen == committed_recovery_) return;
+  show_recovery(chosen);
+  if (on_changed) on_changed();
+}
+
 void run_settings_panel::use_files_values() {
-  bool cleared = false;
+  bool cleared = committed_recovery_ != run_request{}.recovery;
   for (row& r : rows_) {
     cleared = cleared || !r.committed.isEmpty() || !r.editor->text().isEmpty();
     r.committed.clear();
     r.editor->clear();
   }
+  show_recovery(run_request{}.recovery);
   if (cleared && on_changed) on_changed();
 }
 

@@ -1,5 +1,6 @@
 // The run's parameters as the window edits them: seed, window, tolerance,
-// budgets, p_inlier, threads, step limit. Each row shows the value the files
+// budgets, p_inlier, threads, step limit, range tolerance, map error and
+// the recovery rule. Each row shows the value the files
 // (or the request's defaults) give; an edit replaces it for the window's
 // runs only, checked by the command line's rules and said in its words.
 // Nothing is ever written to a file.
@@ -16,6 +17,7 @@
 #include "app/run/run_request.h"
 #include "config/failure.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -30,12 +32,14 @@ class run_settings_panel : public QWidget {
   // Edits are kept.
   void load(const std::filesystem::path& folder);
 
-  // Shows the request's seed, p_inlier, threads, max_steps and its
+  // Shows the request's seed, p_inlier, threads, max_steps, range
+  // tolerance, map error, recovery rule and its
   // overrides of m, q and the budgets; a value equal to the files' (or the
   // default) shows as no edit.
   void set_request(const run_request& request);
 
-  // `base` with the panel's seed, p_inlier, threads and max_steps, and an
+  // `base` with the panel's seed, p_inlier, threads, max_steps, range
+  // tolerance, map error and recovery rule, and an
   // override for each of m, q and the budgets that departs from the files
   // (the panel replaces base's overrides of these; those of other settings
   // stay). Throws option_error naming the first invalid field.
@@ -50,10 +54,12 @@ class run_settings_panel : public QWidget {
   std::function<void()> on_changed;
 
   // The rows, in this order: seed, m, q, budget_startup, budget_tracking,
-  // p_inlier, threads, max_steps. Each editor is found by its field's name
-  // through findChild, its reference by the name and "_reference", its
-  // message by the name and "_problem"; the button is "use_files".
-  static constexpr int field_count = 8;
+  // p_inlier, threads, max_steps, range_tolerance, map_error. Each editor
+  // is found by its field's name through findChild, its reference by the
+  // name and "_reference", its message by the name and "_problem"; then the
+  // combo box "recovery" (its reference "recovery_reference"); the button
+  // is "use_files".
+  static constexpr int field_count = 10;
 
  protected:
   // A click on the panel is not a click on the window's background.
@@ -76,8 +82,12 @@ class run_settings_panel : public QWidget {
   void refresh(int field);
   void commit(int field);
   void use_files_values();
+  void show_recovery(recovery_rule rule);
+  void commit_recovery();
 
   std::array<row, field_count> rows_;
+  QComboBox* recovery_ = nullptr;
+  recovery_rule committed_recovery_ = recovery_rule::none;
 };
 
 }  // namespace psse

@@ -21,6 +21,7 @@
 #include "app/run/run.h"
 #include "app/run/scenario_folder.h"
 #include "config/failure.h"
+#include "config/number_text.h"
 #include "vehicle/auv.h"
 
 extern char** environ;
@@ -542,6 +543,170 @@ TEST(CampaignRow, ReadsBackAsWritten) {
   EXPECT_EQ(back->mean_width[2], 1.0 / 3);
   EXPECT_FALSE(parse_run_row(line + ",1"));
   EXPECT_FALSE(parse_run_row("12,x"));
+}
+
+// The columns of a campaign with the recovery's axes, as README gives them.
+constexpr const char* recovery_runs_header =
+    "run,folder,seed,m,q,budget_startup,budget_tracking,p2,p3,p4,p_inlier,recovery,"
+    "range_tolerance,map_error,steps,startup_steps,waypoints_reached,waypoints,ended,"
+    "first_empty_k,first_miss_k,first_overflow_k,estimating_steps,steps_holding_truth,"
+    "wrong_readings,wrong_fraction,mean_width_x,max_width_x,mean_width_y,max_width_y,"
+    "mean_width_theta,max_width_theta,mean_width_v,max_width_v,bk,alpha_bk,boxes,open_basin,"
+    "recoveries,steps_held,relocalisations,steps_after_recovery,contains_after_recovery,"
+    "reached_truly";
+
+TEST(CampaignRow, RecoveryColumnsReadBackAndAddUp) {
+  run_row r;
+  r.run = 3;
+  r.folder = "f";
+  r.ended = "empty";
+  r.recovery = "hold-relocalise";
+  r.range_tolerance = 0.05;
+  r.map_error = 0.03;
+  r.recoveries = 9;
+  r.steps_held = 7;
+  r.relocalisations = 2;
+  r.steps_after_recovery = 3;
+  r.holding_after_recovery = 2;
+  r.reached_truly = 1;
+  const std::string line = format_run_row(r, row_layout::with_recovery);
+  EXPECT_TRUE(line.ends_with(",9,7,2,3,0.6666666666666666,1")) << line;
+  EXPECT_NE(line.find(",hold-relocalise,0.05,0.03,"), std::string::npos) << line;
+  const std::optional<run_row> back = parse_run_row(line, row_layout::with_recovery);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->holding_after_recovery, 2);
+  EXPECT_EQ(back->recovery, "hold-relocalise");
+  EXPECT_EQ(format_run_row(*back, row_layout::with_recovery), line);
+  // The plain layout reads none of it, nor a plain row as one with them.
+  EXPECT_FALSE(parse_run_row(line));
+  EXPECT_FALSE(parse_run_row(format_run_row(r), row_layout::with_recovery));
+  EXPECT_EQ(run_row_header(row_layout::with_recovery), recovery_runs_header);
+  EXPECT_EQ(run_row_header(row_layout::plain), run_row_columns);
+
+  // The share is blank without a step after a recovery, and is a count of those steps.
+  const std::string head = line.substr(0, line.rfind(",3,0.666"));
+  for (const auto& [tail, reads] :
+       {std::pair{",0,,1", true}, std::pair{",0,0,1", false}, std::pair{",3,,1", false},
+        std::pair{",3,0.5,1", false}, std::pair{",3,1,1", true}, std::pair{",2,1.5,1", false}}) {
+    SCOPED_TRACE(tail);
+    EXPECT_EQ(parse_run_row(head + tail, row_layout::with_recovery).has_value(), reads);
+  }
+}
+
+// A campaign over two rules and two map errors: each run file and each row
+// names its point, the summary a group per combination, and resume and
+// merge check them as they check the other axes.
+TEST_F(Campaign, RecoveryAxesAreGroupsOfTheGrid) {
+  campaign_options o = options(work_.path() / "whole");
+  o.grid.recoveries = parse_recoveries("none,hold-relocalise");
+  o.grid.map_errors = parse_map_errors("0,0.03");
+  o.grid.seeds = parse_seeds("1-2");
+  ASSERT_EQ(run(o), 0) << err_.str();
+  const std::string description = read_file(o.out / "campaign.txt");
+  EXPECT_NE(description.find("\nrecovery none hold-relocalise\nrange_tolerance 0\nmap_error 0 "
+                             "0.03\np_inlier 0.5\n"),
+            std::string::npos)
+      << description;
+  const std::vector<std::string> runs = csv_lines(read_file(o.out / "runs.csv"));
+  ASSERT_EQ(runs.size(), 1u + 8);
+  EXPECT_EQ(runs[0], recovery_runs_header);
+  const char* const points[] = {"1,none,0,0",
+                                "2,none,0,0",
+                                "1,none,0,0.03",
+                                "2,none,0,0.03",
+                                "1,hold-relocalise,0,0",
+                                "2,hold-relocalise,0,0",
+                                "1,hold-relocalise,0,0.03",
+                                "2,hold-relocalise,0,0.03"};
+  for (std::size_t i = 0; i < std::size(points); ++i) {
+    const std::optional<run_row> row = parse_run_row(runs[i + 1], row_layout::with_recovery);
+    ASSERT_TRUE(row) << runs[i + 1];
+    EXPECT_EQ(std::to_string(row->seed) + "," + row->recovery + "," +
+                  round_trip(row->range_tolerance) + "," + round_trip(row->map_error),
+              points[i]);
+    EXPECT_EQ(csv_lines(read_file(o.out / "runs" / ("run-000000" + std::to_string(i + 1) + ".csv")))
+                  .at(2),
+              runs[i + 1]);
+  }
+  const std::vector<std::string> summary = csv_lines(read_file(o.out / "summary.csv"));
+  ASSERT_EQ(summary.size(), 1u + 4);
+  EXPECT_NE(summary[0].find(",p_inlier,recovery,range_tolerance,map_error,runs,"),
+            std::string::npos);
+  EXPECT_TRUE(summary[0].ends_with(
+      ",open_basin_runs,runs_lost,runs_lost_lo,runs_lost_hi,recoveries,steps_held,"
+      "relocalisations,steps_after_recovery,contains_after_recovery,contains_after_recovery_lo,"
+      "contains_after_recovery_hi,truly_reached_every_waypoint,truly_reached_lo,"
+      "truly_reached_hi"));
+  EXPECT_NE(summary[3].find(",0.5,hold-relocalise,0,0,2,"), std::string::npos) << summary[3];
+  EXPECT_NE(
+      read_file(o.out / "survival.csv").find(",p_inlier,recovery,range_tolerance,map_error,k,"),
+      std::string::npos);
+  EXPECT_NE(table_.find("recovery hold-relocalise, range tolerance 0 m, map error 0.03 m: 2 runs"),
+            std::string::npos)
+      << table_;
+  const std::string whole = files(o.out);
+
+  // A run file whose point is not the grid's there is set aside and run again.
+  const std::string own = read_file(o.out / "runs" / "run-0000007.csv");
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"recovery edited", edited_row(own, 11, "none"),
+       "recovery none where the grid has hold-relocalise"},
+      {"map error edited", edited_row(own, 13, "0"), "map_error 0 where the grid has 0.03"},
+      {"tolerance edited", edited_row(own, 12, "0.5"), "range_tolerance 0.5 where the grid has 0"},
+      {"count edited", edited_row(own, 39, "-1"), "steps_held -1 is not from 0"},
+      {"share without steps", edited_row(own, 41, "0"), "not a run's row and seconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::write_file(o.out / "runs" / "run-0000007.csv", c.text);
+    err_.str("");
+    ASSERT_EQ(run(o), 0) << err_.str();
+    EXPECT_NE(err_.str().find("run 7 (" + std::string(c.reason)), std::string::npos) << err_.str();
+    EXPECT_EQ(files(o.out), whole);
+  }
+
+  // Shards merge to the same files.
+  std::vector<fs::path> shards;
+  for (std::size_t i = 1; i <= 2; ++i) {
+    o.out = work_.path() / ("shard" + std::to_string(i));
+    o.part = {i, 2};
+    ASSERT_EQ(run(o), 0) << err_.str();
+    shards.push_back(o.out);
+  }
+  std::ostringstream table, err;
+  ASSERT_EQ(status_of([&] { merge_campaigns(shards, work_.path() / "merged", table); }, err), 0)
+      << err.str();
+  EXPECT_EQ(files(work_.path() / "merged"), whole);
+}
+
+// Rules, tolerances and map errors given as a run's defaults make the
+// campaign it always was: the same description, so an old folder resumes.
+TEST(CampaignDescription, DefaultRecoveryAxesAreNotWritten) {
+  campaign_grid grid;
+  grid.folders = {"f"};
+  grid.seeds = {1, 2};
+  const std::string plain = describe_campaign(grid, false, {});
+  EXPECT_EQ(plain.find("recovery"), std::string::npos);
+  grid.recoveries = parse_recoveries("none");
+  grid.map_errors = parse_map_errors("0");
+  EXPECT_EQ(describe_campaign(grid, false, {}), plain);
+
+  grid.recoveries = parse_recoveries("escalate,none");
+  grid.range_tolerances = parse_range_tolerances("0.05");
+  const std::string described = describe_campaign(grid, false, {});
+  const campaign_grid back = grid_of_description(described, "campaign.txt");
+  EXPECT_EQ(back.recoveries, grid.recoveries);
+  EXPECT_EQ(back.range_tolerances, grid.range_tolerances);
+  EXPECT_EQ(back.map_errors, grid.map_errors);
+  EXPECT_EQ(describe_campaign(back, false, {}), described);
+  EXPECT_THROW(grid_of_description("psse campaign 1\nfolder f\nrecovery hold\np_inlier 0.5\n"
+                                   "seeds 1\n",
+                                   "campaign.txt"),
+               campaign_error);
 }
 
 TEST(OutlierProbability, CountsTheDrawsThatMakeAReadingWrong) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,17 @@ TEST(GridParsing, MalformedOptionsSayWhatIsExpected) {
        "p_inlier: must be a number from 0 to 1"},
       {"p-inlier", "x", "p_inlier: expected numbers from 0 to 1 separated by commas, found \"x\""},
       {"p-inlier", "0.5,0.5", "p_inlier: 0.5 is given twice"},
+      {"recovery", "hold", "recovery: must be one of none, hold-relocalise, escalate"},
+      {"recovery", "none,", "recovery: must be one of none, hold-relocalise, escalate"},
+      {"recovery", "escalate,none,escalate", "recovery: escalate is given twice"},
+      {"range-tolerance", "10.5", "range_tolerance: must be a number of metres from 0 to 10"},
+      {"range-tolerance", "-0.1", "range_tolerance: must be a number of metres from 0 to 10"},
+      {"range-tolerance", "0.05m",
+       "range_tolerance: expected metres from 0 to 10 separated by commas, found \"0.05m\""},
+      {"map-error", "nan",
+       "map_error: expected metres from 0 to 10 separated by commas, found "
+       "\"nan\""},
+      {"map-error", "0.03,0.030", "map_error: 0.030 is given twice"},  // the same metres
       {"shard", "0/4", "shard: expected I/N with 1 <= I <= N, such as 2/4, found \"0/4\""},
       {"shard", "5/4", "shard: expected I/N with 1 <= I <= N, such as 2/4, found \"5/4\""},
       {"shard", "1/0", "shard: expected I/N with 1 <= I <= N, such as 2/4, found \"1/0\""},
@@ -80,6 +92,9 @@ TEST(GridParsing, MalformedOptionsSayWhatIsExpected) {
       if (c.option == "set") parse_setting(c.text);
       if (c.option == "p-inlier") parse_p_inliers(c.text);
       if (c.option == "shard") parse_shard(c.text);
+      if (c.option == "recovery") parse_recoveries(c.text);
+      if (c.option == "range-tolerance") parse_range_tolerances(c.text);
+      if (c.option == "map-error") parse_map_errors(c.text);
       ADD_FAILURE() << "accepted";
     } catch (const option_error& e) {
       EXPECT_EQ(e.what(), c.message);
@@ -110,6 +125,54 @@ TEST(Grid, PointsRunFolderThenSettingsThenProbabilityThenSeed) {
   EXPECT_EQ(first.seed, 11u);
   EXPECT_EQ(first.folder, 0u);
   EXPECT_EQ(first.overrides[1].value, 5);
+}
+
+// The recovery's axes vary between the settings and p_inlier: each value
+// of them is a group of its own, and the runs of a folder × settings read
+// the same files whatever their rule.
+TEST(Grid, RecoveryAxesVaryBetweenTheSettingsAndTheProbability) {
+  campaign_grid grid;
+  grid.folders = {"a", "b"};
+  grid.settings = {parse_setting("m=20,30")};
+  grid.recoveries = parse_recoveries("none,escalate");
+  grid.range_tolerances = parse_range_tolerances("0,0.05");
+  grid.map_errors = parse_map_errors("0,0.03,0.1");
+  grid.p_inliers = {0.5, 0.6};
+  grid.seeds = {11, 12};
+  ASSERT_EQ(grid.size(), 2u * 2 * 2 * 2 * 3 * 2 * 2);
+  EXPECT_EQ(grid.groups_per_settings(), 2u * 2 * 3 * 2);
+  EXPECT_TRUE(grid.has_recovery_axes());
+  // Seed 12, p 0.6, map error 0.1, tolerance 0.05, escalate, m 30, folder b.
+  const std::size_t index = 1 + 2 * (1 + 2 * (2 + 3 * (1 + 2 * (1 + 2 * (1 + 2 * 1)))));
+  const grid_point p = point_at(grid, index);
+  EXPECT_EQ(p.seed, 12u);
+  EXPECT_EQ(p.p_inlier, 0.6);
+  EXPECT_EQ(p.map_error, 0.1);
+  EXPECT_EQ(p.range_tolerance, 0.05);
+  EXPECT_EQ(p.recovery, recovery_rule::escalate);
+  EXPECT_EQ(p.overrides.at(0).value, 30);
+  EXPECT_EQ(p.folder, 1u);
+  EXPECT_EQ(p.settings_group, 3u);  // b × m = 30
+  EXPECT_EQ(p.group, index / 2);
+  const run_request r = request_at(grid, p);
+  EXPECT_EQ(r.recovery, recovery_rule::escalate);
+  EXPECT_EQ(r.range_tolerance, 0.05);
+  EXPECT_EQ(r.map_error, 0.1);
+  EXPECT_EQ(r.p_inlier, 0.6);
+  EXPECT_EQ(r.dir, "b");
+  // The next map error is the next group, of the same settings.
+  const grid_point next = point_at(grid, 2 * 2 * 3);
+  EXPECT_EQ(next.settings_group, 0u);
+  EXPECT_EQ(next.range_tolerance, 0.05);
+  EXPECT_EQ(point_at(grid, 2 * 2 * 3 * 2 * 2).settings_group, 1u);
+
+  // Given as a run's defaults, the axes are not there.
+  campaign_grid plain;
+  plain.recoveries = parse_recoveries("none");
+  plain.range_tolerances = parse_range_tolerances("0");
+  EXPECT_FALSE(plain.has_recovery_axes());
+  plain.map_errors = {0, 0.03};
+  EXPECT_TRUE(plain.has_recovery_axes());
 }
 
 // The grid's size is a product of its axes' sizes: 2^64 runs must not wrap
@@ -143,6 +206,38 @@ TEST(Grid, TypedValuesGetTheCommandLinesChecks) {
   EXPECT_THROW(checked_seeds({4294967296LL}), option_error);
   EXPECT_THROW(checked_seeds({3, 3}), option_error);
   EXPECT_THROW(checked_seeds({}), option_error);
+  EXPECT_EQ(checked_recoveries({"hold-relocalise", "none"}),
+            (std::vector<recovery_rule>{recovery_rule::hold_relocalise, recovery_rule::none}));
+  EXPECT_EQ(checked_map_errors({0, 0.03}), (std::vector<double>{0, 0.03}));
+  const struct {
+    std::function<void()> call;
+    std::string message;
+  } refused[] = {
+      {[] {
+         checked_recoveries({"none", "none"});
+       },
+       "recovery: none is given twice"},
+      {[] { checked_recoveries({"Escalate"}); },
+       "recovery: must be one of none, hold-relocalise, escalate"},
+      {[] { checked_recoveries({}); }, "recovery: at least one value is needed"},
+      {[] {
+         checked_range_tolerances({0, 11});
+       },
+       "range_tolerance: must be a number of metres from 0 to 10"},
+      {[] {
+         checked_map_errors({0.5, 0.5});
+       },
+       "map_error: 0.5 is given twice"},
+      {[] { checked_map_errors({}); }, "map_error: at least one value is needed"},
+  };
+  for (const auto& c : refused) {
+    try {
+      c.call();
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const option_error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
   EXPECT_EQ(checked_shard(2, 4).index, 2u);
   for (const auto& [i, n] : {std::pair{0LL, 4LL}, std::pair{5LL, 4LL}, std::pair{1LL, 0LL}}) {
     try {

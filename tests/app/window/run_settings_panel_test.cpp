@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,12 @@ struct PanelOnSmallFolder : ::testing::Test {
     panel.load(folder.path());
   }
   QLineEdit* editor(const char* name) { return panel.findChild<QLineEdit*>(name); }
+  QComboBox* recovery() { return panel.findChild<QComboBox*>("recovery"); }
+  // As a user picks it: the combo box says so by activated.
+  void choose(const char* rule) {
+    recovery()->setCurrentText(rule);
+    emit recovery()->activated(recovery()->currentIndex());
+  }
   QString reference(const std::string& name) {
     return panel.findChild<QLabel*>(QString::fromStdString(name + "_reference"))->text();
   }
@@ -60,12 +67,19 @@ TEST_F(PanelOnSmallFolder, ShowsTheFilesValuesAndTheDefaults) {
   EXPECT_EQ(reference("p_inlier"), "default: 0.5");
   EXPECT_EQ(reference("threads"), "default: 1");
   EXPECT_EQ(reference("max_steps"), "default: 10000");
+  EXPECT_EQ(reference("range_tolerance"), "default: 0");
+  EXPECT_EQ(reference("map_error"), "default: 0");
+  EXPECT_EQ(reference("recovery"), "default: none");
+  EXPECT_EQ(recovery()->currentText(), "none");
 
   const run_request r = panel.request(run_request{});
   EXPECT_EQ(r.seed, 1);
   EXPECT_EQ(r.p_inlier, 0.5);
   EXPECT_EQ(r.threads, 1);
   EXPECT_EQ(r.max_steps, 10000);
+  EXPECT_EQ(r.range_tolerance, 0);
+  EXPECT_EQ(r.map_error, 0);
+  EXPECT_EQ(r.recovery, recovery_rule::none);
   EXPECT_TRUE(r.overrides.empty());
   EXPECT_EQ(panel.problem(), "");
 }
@@ -118,6 +132,9 @@ TEST_F(PanelOnSmallFolder, RefusesBadTextsInTheCommandLinesWords) {
       {"p_inlier", "half", "must be a number from 0 to 1"},
       {"threads", "0", "must be a whole number from 1 to "},
       {"max_steps", "0", "must be a whole number from 1 to 1000000000"},
+      {"range_tolerance", "10.5", "must be a number of metres from 0 to 10"},
+      {"range_tolerance", "wide", "must be a number of metres from 0 to 10"},
+      {"map_error", "-0.01", "must be a number of metres from 0 to 10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = \"" + c.text.toStdString() + "\"");
@@ -153,6 +170,9 @@ TEST_F(PanelOnSmallFolder, ShowsARequestAndGivesItBack) {
   shown.p_inlier = 0.25;
   shown.threads = 2;
   shown.max_steps = 500;
+  shown.range_tolerance = 0.05;
+  shown.map_error = 0.03;
+  shown.recovery = recovery_rule::hold_relocalise;
   // m as the file has it shows as no edit, and stays out of the overrides.
   shown.overrides = {{"q", 3}, {"m", 6}, {"budget_tracking", 4}, {"p3", 9}};
   panel.set_request(shown);
@@ -160,18 +180,27 @@ TEST_F(PanelOnSmallFolder, ShowsARequestAndGivesItBack) {
   EXPECT_EQ(editor("p_inlier")->text(), "0.25");
   EXPECT_EQ(editor("q")->text(), "3");
   EXPECT_EQ(editor("m")->text(), "");
+  EXPECT_EQ(editor("range_tolerance")->text(), "0.05");
+  EXPECT_EQ(editor("map_error")->text(), "0.03");
+  EXPECT_EQ(recovery()->currentText(), "hold-relocalise");
 
-  const run_request back = panel.request(shown);
+  // Into a request that had other values: the panel's win.
+  const run_request back = panel.request(run_request{});
   EXPECT_EQ(back.seed, 7);
   EXPECT_EQ(back.p_inlier, 0.25);
   EXPECT_EQ(back.threads, 2);
   EXPECT_EQ(back.max_steps, 500);
-  EXPECT_EQ(by_name(back.overrides),
+  EXPECT_EQ(back.range_tolerance, 0.05);
+  EXPECT_EQ(back.map_error, 0.03);
+  EXPECT_EQ(back.recovery, recovery_rule::hold_relocalise);
+  EXPECT_EQ(by_name(panel.request(shown).overrides),
             (std::map<std::string, double>{{"q", 3}, {"budget_tracking", 4}, {"p3", 9}}));
 
   panel.set_request(run_request{});
   for (QLineEdit* e : panel.findChildren<QLineEdit*>())
     EXPECT_EQ(e->text(), "") << e->objectName().toStdString();
+  EXPECT_EQ(recovery()->currentText(), "none");
+  EXPECT_EQ(panel.request(shown).recovery, recovery_rule::none);
 }
 
 TEST_F(PanelOnSmallFolder, ReportsACommittedChangeOnce) {
@@ -192,6 +221,16 @@ TEST_F(PanelOnSmallFolder, ReportsACommittedChangeOnce) {
   EXPECT_TRUE(panel.request(run_request{}).overrides.empty());
   use_files->click();
   EXPECT_EQ(changes, 3);
+
+  choose("escalate");
+  EXPECT_EQ(changes, 4);
+  choose("escalate");  // the same rule again
+  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(panel.request(run_request{}).recovery, recovery_rule::escalate);
+  use_files->click();
+  EXPECT_EQ(changes, 5);
+  EXPECT_EQ(recovery()->currentText(), "none");
+  EXPECT_EQ(panel.request(run_request{}).recovery, recovery_rule::none);
 }
 
 TEST(RunSettingsPanel, AnUnreadableFileLeavesTheOtherFieldsWorking) {
@@ -233,12 +272,14 @@ TEST(RunSettingsPanel, TabReachesEveryEditorAndReturnCommitsWithoutStarting) {
   auto* seed = window.panel->findChild<QLineEdit*>("seed");
   seed->setFocus();
   QStringList reached{QApplication::focusWidget()->objectName()};
-  for (int i = 1; i < run_settings_panel::field_count; ++i) {
+  // Every row's editor, then the recovery rule's combo box.
+  for (int i = 1; i <= run_settings_panel::field_count; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     reached << QApplication::focusWidget()->objectName();
   }
-  EXPECT_EQ(reached, QStringList({"seed", "m", "q", "budget_startup", "budget_tracking", "p_inlier",
-                                  "threads", "max_steps"}));
+  EXPECT_EQ(reached,
+            QStringList({"seed", "m", "q", "budget_startup", "budget_tracking", "p_inlier",
+                         "threads", "max_steps", "range_tolerance", "map_error", "recovery"}));
 
   auto* m = window.panel->findChild<QLineEdit*>("m");
   m->setFocus();

@@ -347,6 +347,38 @@ TEST(Window, ParametersFromThePanelGiveTheFilesOfPsseRunWithThem) {
   }
 }
 
+// A recovery rule picked in the panel: the run, its files and the exported
+// trace (with the rule's two columns) are those of `psse run --recovery`.
+TEST(Window, ARecoveryRuleFromThePanelGivesTheFilesAndTraceOfPsseRun) {
+  scenario_folder folder, headless;
+  folder.copy_bundled();
+  headless.copy_bundled();
+  const command_result r =
+      run_command({"run", "--dir", qpath(headless.path()), "--seed", "16", "--recovery",
+                   "hold-relocalise", "--trace", qpath(headless.path() / "trace.csv")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  window_under_test w(folder.path());
+  auto* seed = w.form.findChild<QLineEdit*>("seed");
+  auto* recovery = w.form.findChild<QComboBox*>("recovery");
+  ASSERT_NE(seed, nullptr);
+  ASSERT_NE(recovery, nullptr);
+  seed->setFocus();
+  QTest::keyClicks(seed, "16");
+  w.key(Qt::Key_Return);
+  recovery->setCurrentIndex(recovery->findText("hold-relocalise"));
+  emit recovery->activated(recovery->currentIndex());
+  w.form.Button1->setFocus();
+  w.run_whole();
+  EXPECT_EQ(w.form.request().recovery, recovery_rule::hold_relocalise);
+  QString problem;
+  ASSERT_TRUE(w.form.export_trace(folder.path() / "exported.csv", problem));
+  EXPECT_EQ(folder.read("exported.csv"), headless.read("trace.csv"));
+  EXPECT_EQ(folder.read("info.txt"), headless.read("info.txt"));
+  for (const pane_entry& entry : pane_layout) {
+    EXPECT_EQ(folder.read(entry.bitmap), headless.read(entry.bitmap)) << entry.bitmap;
+  }
+}
+
 TEST(Window, EscStopsTheRunSavingNothingAndTheNextStartBeginsAfresh) {
   scenario_folder folder;
   folder.copy_bundled();
