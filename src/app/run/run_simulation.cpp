@@ -165,12 +165,20 @@ bool simulation_run::advance() {
     return false;
   }
   const int entry = ctx_.ctrl.current;
-  ctx_.ctrl.command(ctx_.state.dt, ctx_.obs.estimate, u1_, u2_);
+  const bool waypoint = ctx_.ctrl.kind[entry] == entry_kind::waypoint;
   // The estimate steered by is the prediction to the vehicle's time after
-  // the step: its true position then is the one to test.
-  record.reached_truly = ctx_.ctrl.current != entry &&
-                         ctx_.ctrl.kind[entry] == entry_kind::waypoint &&
-                         reaches(ctx_.ctrl, entry, ctx_.vehicle.x, ctx_.vehicle.y);
+  // the step: its true position then is the one to test. The step at which
+  // the estimate's centre crosses the reach is not enough: the true
+  // position is as likely to be just outside as just inside then, so any
+  // step since the waypoint became the target counts.
+  if (waypoint && reaches(ctx_.ctrl, entry, ctx_.vehicle.x, ctx_.vehicle.y)) {
+    target_truly_reached_ = true;
+  }
+  ctx_.ctrl.command(ctx_.state.dt, ctx_.obs.estimate, u1_, u2_);
+  if (ctx_.ctrl.current != entry) {
+    record.reached_truly = waypoint && target_truly_reached_;
+    target_truly_reached_ = false;
+  }
   runner.report(record);
   return true;
 }

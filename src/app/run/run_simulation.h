@@ -70,6 +70,9 @@ class simulation_run {
   double u1_ = 0, u2_ = 0;
   int startup_steps_left_;
   bool ended_ = false;
+  // Whether the true position has met the current waypoint's reach test at
+  // some step since the controller made it its target.
+  bool target_truly_reached_ = false;
 };
 
 // A whole run at once.
