@@ -452,6 +452,8 @@ TEST(Window, AFolderMendedAfterAnErrorGivesTheFilesOfPsseRun) {
   folder.write("observer.txt", good_observer);
   w.run_whole();
   EXPECT_EQ(w.errors.size(), 2);
+  // The Start that failed ran nothing and is not counted.
+  EXPECT_EQ(w.form.last_result().number, 1);
   expect_files_of_psse_run(folder);
 }
 
