@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -502,6 +503,24 @@ TEST(Window, TheSpeedAndTheFoldersAreRemembered) {
   EXPECT_EQ(memory.recent_folders[0], qpath(first.path()));
   EXPECT_EQ(memory.recent_folders[1], qpath(second.path()));
   w.form.set_speed(fastest_speed);
+}
+
+TEST(Window, F1ListsTheKeysWithoutStoppingAnything) {
+  scenario_folder folder;
+  folder.copy_bundled();
+  window_under_test w(folder.path());
+  w.key(Qt::Key_F1);
+  const auto* keys = w.form.findChild<QMessageBox*>("Keys");
+  ASSERT_NE(keys, nullptr);
+  EXPECT_FALSE(keys->isModal());
+  for (const char* listed : {"Esc", "Space, Return", "Ctrl+O", "Ctrl+Q", "F1"}) {
+    EXPECT_TRUE(keys->text().contains(listed)) << listed;
+  }
+  // The list stays open beside a run.
+  w.form.activateWindow();
+  w.form.Button1->setFocus();
+  w.run_whole();
+  EXPECT_EQ(w.form.last_result().run.reason, run_end::controller_finished);
 }
 
 TEST(WindowScreenshot, SavesThePictureAndTheRunsFilesInTheOutputFolder) {
