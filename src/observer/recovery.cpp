@@ -29,7 +29,12 @@ std::optional<recovery_rule> rule_named(std::string_view name) {
   return std::nullopt;
 }
 
-const char* rule_names_text() { return "none, hold-relocalise, escalate"; }
+std::string rule_names_text() {
+  std::string text;
+  for (const auto& [rule, name] : rule_names)
+    text += (text.empty() ? "" : ", ") + std::string(name);
+  return text;
+}
 
 const char* event_name(recovery_event event) {
   switch (event) {

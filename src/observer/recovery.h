@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace psse {
@@ -23,7 +24,7 @@ enum class recovery_event { none, held, relocalised, escalated };
 const char* rule_name(recovery_rule rule);
 std::optional<recovery_rule> rule_named(std::string_view name);
 // "none, hold-relocalise, escalate", for messages.
-const char* rule_names_text();
+std::string rule_names_text();
 // "none", "held", "relocalised", "escalated".
 const char* event_name(recovery_event event);
 

@@ -68,6 +68,16 @@ controller::controller(const std::filesystem::path& folder, std::vector<std::str
   }
 }
 
+bool controller::reaches(int i, double x, double y) const {
+  const double dx = val1[i] - x;
+  const double dy = val2[i] - y;
+  const double s = std::sqrt(dx * dx + dy * dy) + distance_margin;
+  // The reach is squared and the distance is not: the controller files
+  // give their reaches for this test (0.7 reaches within 0.489), and which
+  // step reaches a waypoint decides every step after it.
+  return val3[i] * val3[i] > s;
+}
+
 void controller::command(double dt, box X, double& u1, double& u2) {
   // Past the last entry there is nothing to follow: stand still.
   if (finished()) {
@@ -97,13 +107,9 @@ void controller::command(double dt, box X, double& u1, double& u2) {
   const double theta_hat = center(X[3]);
   const double dx = val1[i] - x_hat;
   const double dy = val2[i] - y_hat;
-  const double s = std::sqrt(dx * dx + dy * dy) + distance_margin;
   // +1 when the waypoint lies to the left, straight ahead or behind.
   const double sigma = std::cos(theta_hat) * dy - std::sin(theta_hat) * dx >= 0 ? 1.0 : -1.0;
-  // The reach is squared and the distance is not: the controller files
-  // give their reaches for this test (0.7 reaches within 0.489), and which
-  // step reaches a waypoint decides every step after it.
-  if (val3[i] * val3[i] > s) current = i + 1;
+  if (reaches(i, x_hat, y_hat)) current = i + 1;
   u1 = cruise_thrust - cruise_thrust * sigma;
   u2 = cruise_thrust + cruise_thrust * sigma;
 }

@@ -40,6 +40,9 @@ struct controller {
   // The next controls from the estimate X (not empty); may move to the next
   // entry; timed entries advance by the step dt.
   void command(double dt, box X, double& u1, double& u2);
+  // The reach test of waypoint entry i, for a position: the command's own,
+  // from the estimate's centre.
+  bool reaches(int i, double x, double y) const;
 };
 
 // The waypoint entries among entries from … to - 1.

@@ -340,7 +340,8 @@ TEST_F(ObserverStep, HoldCarriesThePriorByTheMotionModel) {
     ASSERT_EQ(tracking(i++, impossible_range).status, estimate_status::ok);
     for (int held = 0; held < 2; ++held) {
       const box expected = prediction_of(o, o.estimate, H);
-      const step_outcome out = tracking(i++, held == 0 ? impossible_range : genuine_range(i));
+      const int step = i++;
+      const step_outcome out = tracking(step, held == 0 ? impossible_range : genuine_range(step));
       EXPECT_EQ(out.status, estimate_status::empty) << i;
       EXPECT_EQ(out.recovery, recovery_event::held) << i;
       EXPECT_EQ(out.q_used, 1);

@@ -1,6 +1,9 @@
 #include "app/run/recorded_trace.h"
 
 #include <sstream>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "app/run/trace_csv.h"
 
@@ -8,85 +11,40 @@ namespace psse {
 
 namespace {
 
-// Fills a row's fields in the trace's column order.
+// Where each field of a row goes, in the trace's column order; nothing for
+// the fields the sink names itself (phase, status, recovery).
+using slot = std::variant<std::monostate, int*, long long*, double*>;
+
+std::vector<slot> places_of(trace_row& r) {
+  std::vector<slot> s{&r.run, &r.k, &r.t,     {},      &r.x,  &r.y,  &r.theta,
+                      &r.v,   &r.d, &r.alpha, &r.flag, &r.u1, &r.u2, {}};
+  for (double& end : r.pav) s.emplace_back(&end);
+  for (double& end : r.est) s.emplace_back(&end);
+  for (slot tail : {slot(&r.contains), slot(&r.outliers), slot(&r.bk), slot(&r.alpha_bk),
+                    slot(&r.boxes), slot(&r.waypoint), slot(&r.q_used), slot()}) {
+    s.push_back(tail);
+  }
+  return s;
+}
+
 struct row_sink {
   trace_row& row;
-  int field = 0;
+  std::vector<slot> places = places_of(row);
+  std::size_t field = 0;
 
-  double* real_slot() {
-    // run, k, t, phase, x, y, theta, v, d, alpha, flag, u1, u2, status,
-    // 8 paving ends, 8 estimate ends, contains, outliers, bk, alpha_bk,
-    // boxes, waypoint[, q_used, recovery].
-    switch (field) {
-      case 2:
-        return &row.t;
-      case 4:
-        return &row.x;
-      case 5:
-        return &row.y;
-      case 6:
-        return &row.theta;
-      case 7:
-        return &row.v;
-      case 8:
-        return &row.d;
-      case 9:
-        return &row.alpha;
-      case 11:
-        return &row.u1;
-      case 12:
-        return &row.u2;
-      case 30:
-        return &row.contains;
-      case 32:
-        return &row.bk;
-      case 33:
-        return &row.alpha_bk;
-      default:
-        if (field >= 14 && field < 22) return &row.pav[field - 14];
-        if (field >= 22 && field < 30) return &row.est[field - 22];
-        return nullptr;
-    }
+  template <class Value>
+  void put(Value v) {
+    std::visit(
+        [v](auto target) {
+          if constexpr (std::is_pointer_v<decltype(target)>) {
+            *target = static_cast<std::remove_pointer_t<decltype(target)>>(v);
+          }
+        },
+        places[field++]);
   }
-  void whole(long long v) {
-    switch (field) {
-      case 0:
-        row.run = static_cast<int>(v);
-        break;
-      case 1:
-        row.k = static_cast<int>(v);
-        break;
-      case 10:
-        row.flag = static_cast<int>(v);
-        break;
-      case 30:
-        row.contains = static_cast<double>(v);
-        break;
-      case 31:
-        row.outliers = static_cast<int>(v);
-        break;
-      case 34:
-        row.boxes = v;
-        break;
-      case 35:
-        row.waypoint = static_cast<int>(v);
-        break;
-      case 36:
-        row.q_used = static_cast<int>(v);
-        break;
-      default:
-        break;
-    }
-    ++field;
-  }
-  void real(double v) {
-    if (double* slot = real_slot()) *slot = v;
-    ++field;
-  }
-  void absent() {
-    if (double* slot = real_slot()) *slot = absent_value;
-    ++field;
-  }
+  void whole(long long v) { put(v); }
+  void real(double v) { put(v); }
+  void absent() { put(absent_value); }
   void phase(bool tracking) {
     row.tracking = tracking;
     ++field;

@@ -42,7 +42,7 @@ void check_range_tolerance(double metres) {
 
 recovery_rule recovery_from_text(const std::string& text) {
   const std::optional<recovery_rule> rule = rule_named(text);
-  if (!rule) throw option_error("recovery", std::string("must be one of ") + rule_names_text());
+  if (!rule) throw option_error("recovery", "must be one of " + rule_names_text());
   return *rule;
 }
 

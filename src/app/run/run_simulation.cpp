@@ -62,19 +62,7 @@ interval range_measurement(double d, double tolerance) {
 
 interval heading_measurement(double theta) { return interval(theta) + interval(-0.001, 0.001); }
 
-namespace {
-
-// The controller's reach test of waypoint entry i (vehicle/controller.cpp),
-// for a position other than its estimate's centre.
-bool reaches(const controller& ctrl, int i, double x, double y) {
-  constexpr double distance_margin = 0.001;
-  const double dx = ctrl.val1[i] - x;
-  const double dy = ctrl.val2[i] - y;
-  const double s = std::sqrt(dx * dx + dy * dy) + distance_margin;
-  return ctrl.val3[i] * ctrl.val3[i] > s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 struct simulation_run::step_runner {
   simulation_run& run;
@@ -171,7 +159,7 @@ bool simulation_run::advance() {
   // the estimate's centre crosses the reach is not enough: the true
   // position is as likely to be just outside as just inside then, so any
   // step since the waypoint became the target counts.
-  if (waypoint && reaches(ctx_.ctrl, entry, ctx_.vehicle.x, ctx_.vehicle.y)) {
+  if (waypoint && ctx_.ctrl.reaches(entry, ctx_.vehicle.x, ctx_.vehicle.y)) {
     target_truly_reached_ = true;
   }
   ctx_.ctrl.command(ctx_.state.dt, ctx_.obs.estimate, u1_, u2_);

@@ -273,13 +273,8 @@ void TForm1::renew_session() {
 void TForm1::point_views_at_context() {
   run_context& ctx = session_->context();
   grid_->show_panes(ctx.panes, ctx.state.frames);
-  connect_refresh_hooks();
-}
-
-void TForm1::connect_refresh_hooks() {
-  run_context& ctx = session_->context();
-  // Shown at the next frame; a step only says that something changed.
-  for (pane& p : ctx.panes) p.set_refresh_hook({});
+  // The panes are shown at the next frame whatever they say; the memo's
+  // text is set again only when a report changed it.
   ctx.state.status.refresh_hook = [this] { memo_changed_ = true; };
 }
 

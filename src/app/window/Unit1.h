@@ -106,7 +106,6 @@ class TForm1 : public QMainWindow {
   void renew_session();
   void open_session();
   void point_views_at_context();
-  void connect_refresh_hooks();
   bool begin_run(bool paused);
   void end_run();
   void show_frame();
