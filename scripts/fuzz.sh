@@ -5,14 +5,14 @@
 # time as the machine has cores. A crash, a hang, a leak or a failed check
 # fails the run and names the saved input (under build/fuzz/findings/).
 #
-#   scripts/fuzz.sh [SECONDS [TARGET...]]    targets: observer controller auv experiment
+#   scripts/fuzz.sh [SECONDS [TARGET...]]    targets: observer controller auv experiment readings
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
-((${#targets[@]})) || targets=(observer controller auv experiment)
+((${#targets[@]})) || targets=(observer controller auv experiment readings)
 bin=build/fuzz/tests/fuzz
 findings=build/fuzz/findings
 for t in "${targets[@]}"; do
