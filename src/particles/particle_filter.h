@@ -12,16 +12,19 @@
 #include "estimation/basin_map.h"
 #include "interval/box.h"
 #include "interval/interval.h"
+#include "particles/beam_range.h"
+#include "particles/particle_random.h"
+#include "particles/weighted_quantile.h"
 
 namespace psse {
 
 // The filter's settings, each with the default the README states.
 struct particle_settings {
-  long long count = 10000;    // N
-  double noise_xy = 0.002;    // m: standard deviation of x and of y added per step
+  long long count = 10000;      // N
+  double noise_xy = 0.002;      // m: standard deviation of x and of y added per step
   double noise_theta = 0.0002;  // rad per step
-  double noise_v = 0.002;     // m/s per step
-  double range_floor = 0.01;  // s0, m: the likelihood's spread beside 0.001 d
+  double noise_v = 0.002;       // m/s per step
+  double range_floor = 0.01;    // s0, m: the likelihood's spread beside 0.001 d
 };
 
 // What the filter knows of the experiment: the observer's motion model and
@@ -66,6 +69,24 @@ class particle_filter {
   long long size() const { return settings_.count; }
 
  private:
+  // One block's share of a step's sums. The blocks have a fixed size and are
+  // summed in their order, so the sums do not depend on the thread count.
+  struct block_sums {
+    double weight = 0;
+    double weighted[4] = {0, 0, 0, 0};
+    double squares = 0;
+    double lo[4] = {0, 0, 0, 0}, hi[4] = {0, 0, 0, 0};
+    bool any = false;  // a particle of positive weight
+  };
+
+  template <class Body>
+  void for_each_block(Body&& body);
+  void draw_particles(const interval& H, double v_lo, double v_hi);
+  double weigh(double d, double alpha, const interval& H);
+  void summarise(double total);
+  void resample();
+  void predict(const interval& H, double u1, double u2);
+
   // Implementation's storage: structure of arrays, allocated once.
   particle_settings settings_;
   particle_model model_;
@@ -73,6 +94,16 @@ class particle_filter {
   int threads_;
   long long steps_ = 0;
   particle_estimate estimate_;
+
+  beam_map beams_;
+  normal_ziggurat normal_;
+  std::vector<double> x_, y_, theta_, v_, w_;
+  std::vector<double> x_copy_, y_copy_, theta_copy_, v_copy_;  // resampling's targets
+  std::vector<std::uint64_t> streams_;                         // one per slot
+  std::uint64_t resampling_stream_;
+  std::vector<std::int64_t> parents_;
+  std::vector<block_sums> blocks_;
+  quantile_selector quantiles_;
 };
 
 }  // namespace psse

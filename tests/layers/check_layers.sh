@@ -3,13 +3,17 @@
 # folder per layer (src/, tests/); a file in layer L may include "K/..." only
 # for a layer K at or before L in this order. Inside app/ the folders are
 # layers too, in the order of app_layers, with app/'s own files (the
-# commands) above them all.
+# commands) above them all. Some layers stand beside earlier ones rather
+# than on them and may not include them at all (the list `apart`).
 #
 #   check_layers.sh ROOT...
 set -euo pipefail
 
-layers=(interval config display estimation vehicle observer app python)
+layers=(interval config display estimation vehicle observer particles app python)
 app_layers=(files figures run campaign window)
+# The particle filter reads the map and the geometry, not the vehicle or the
+# set estimator.
+declare -A apart=([particles]="vehicle observer")
 
 rank_in() {
   local name=$1 i
@@ -44,7 +48,9 @@ for root in "$@"; do
       folder=${included%%/*}
       [ "$folder" = "$included" ] && continue  # a header beside the file
       rank=$(rank_in "$folder" "${layers[@]}")
-      if ((rank > own)); then
+      if [[ " ${apart[$layer]:-} " == *" $folder "* ]]; then
+        fault "$file:$line: $layer/ includes \"$included\" of $folder/, which it stands apart from"
+      elif ((rank > own)); then
         fault "$file:$line: $layer/ includes \"$included\" of the later layer $folder/"
       elif [ "$layer" = app ] && [ "$folder" = app ]; then
         relative=${file#"$root"/}
