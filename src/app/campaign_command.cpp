@@ -13,6 +13,7 @@ namespace psse {
 campaign_command::campaign_command(CLI::App& app) {
   max_steps_ = std::to_string(default_max_steps);
   p_inliers_ = round_trip(run_p_inlier);
+  particles_ = std::to_string(particle_settings{}.count);
   command_ = app.add_subcommand(
       "campaign",
       "Run the experiment of each folder for every seed and every combination of settings, on "
@@ -23,6 +24,9 @@ campaign_command::campaign_command(CLI::App& app) {
                    "(several --dir: each is a part of the grid)")
       ->check(CLI::ExistingDirectory);
   command_->add_option("--seeds", seeds_, "Initial states of the random generator: 1-1000, 1,5,9");
+  command_->add_option("--readings", readings_,
+                       "Recorded readings to estimate in place of runs: CSV files or folders of "
+                       "them (a campaign's traces/); every recorded run once, no --seeds");
   command_->add_option("--set", sets_,
                        "NAME=V1,V2,...: values of observer.txt to try (m, q, budget_startup, "
                        "budget_tracking, p2, p3, p4); several --set make a grid");
@@ -43,6 +47,19 @@ campaign_command::campaign_command(CLI::App& app) {
       ->add_option("--map-error", map_errors_,
                    "Metres by which the true basin departs from the map: 0 or 0,0.03")
       ->capture_default_str();
+  command_
+      ->add_option("--estimators", estimators_,
+                   "set, particles or set,particles: each run once for each, on the same "
+                   "readings (the set estimate steers; its recovery is hold-relocalise unless "
+                   "--recovery says otherwise)")
+      ->capture_default_str();
+  command_
+      ->add_option("--particles", particles_,
+                   "Particles of the particle filter: 10000 or 1000,10000")
+      ->capture_default_str();
+  command_->add_option("--particle-set", particle_sets_,
+                       "NAME=V1,V2,...: settings of the particle filter to try (" +
+                           particle_setting_names_text() + ")");
   command_->add_option("--out", out_, "Folder of the campaign (made; a stopped campaign resumes)");
   command_->add_option("--jobs", jobs_, "Runs at a time (default 0: one per core)");
   command_->add_option("--shard", shard_, "I/N: run the I-th of N interleaved slices of the grid")
@@ -66,6 +83,18 @@ campaign_options campaign_command::options(std::ostream& err) const {
   campaign_options o;
   o.grid.folders.assign(dirs_.begin(), dirs_.end());
   if (!seeds_.empty()) o.grid.seeds = parse_seeds(seeds_);
+  if (!readings_.empty()) {
+    if (!seeds_.empty()) {
+      throw option_error("seeds", "is not for recorded readings, each estimated once");
+    }
+    if (map_errors_ != "0") {
+      throw option_error("map_error", "is not for recorded readings: their basin is what it was");
+    }
+    o.grid.recorded = recorded_runs_of({readings_.begin(), readings_.end()});
+    for (std::size_t i = 1; i <= o.grid.recorded.size(); ++i) {
+      o.grid.seeds.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
   for (const std::string& s : sets_) {
     setting_axis axis = parse_setting(s);
     for (const setting_axis& earlier : o.grid.settings) {
@@ -73,7 +102,11 @@ campaign_options campaign_command::options(std::ostream& err) const {
     }
     o.grid.settings.push_back(std::move(axis));
   }
-  o.grid.recoveries = parse_recoveries(recoveries_);
+  o.grid.estimators = parse_estimators(estimators_, particles_, particle_sets_);
+  // A comparison lets a run go on where the two estimators differ most.
+  const bool recovery_given = command_->count("--recovery") > 0;
+  o.grid.recoveries = parse_recoveries(
+      !recovery_given && o.grid.has_estimator_axis() ? "hold-relocalise" : recoveries_);
   o.grid.range_tolerances = parse_range_tolerances(range_tolerances_);
   o.grid.map_errors = parse_map_errors(map_errors_);
   o.grid.p_inliers = parse_p_inliers(p_inliers_);

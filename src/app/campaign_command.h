@@ -21,7 +21,8 @@ class campaign_command : public command {
 
   CLI::App* command_ = nullptr;
   CLI::App* merge_ = nullptr;
-  std::vector<std::string> dirs_, sets_;
+  std::vector<std::string> dirs_, sets_, particle_sets_, readings_;
+  std::string estimators_ = "set", particles_;
   std::string seeds_, p_inliers_, out_, shard_ = "1/1", jobs_ = "0", max_steps_;
   std::string recoveries_ = "none", range_tolerances_ = "0", map_errors_ = "0";
   bool traces_ = false;

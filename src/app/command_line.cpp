@@ -15,7 +15,9 @@ namespace psse {
 
 std::string cli_spelling(const std::string& option) {
   static const std::map<std::string, std::string> differently = {
-      {"overrides", "--set"}, {"figure_formats", "--figure-format"}};
+      {"overrides", "--set"},
+      {"figure_formats", "--figure-format"},
+      {"particle_settings", "--particle-set"}};
   if (const auto found = differently.find(option); found != differently.end()) {
     return found->second;
   }

@@ -1,5 +1,5 @@
 // psse: the desktop window on a folder, or one of its commands without a
-// window: run, campaign, figures.
+// window: run, estimate, campaign, figures.
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/campaign_command.h"
+#include "app/estimate_command.h"
 #include "app/figures_command.h"
 #include "app/run_command.h"
 #include "app/window_command.h"
@@ -21,6 +22,7 @@ int run_command_line(int argc, char** argv) {
   app.require_subcommand(0, 1);
   std::vector<std::unique_ptr<psse::command>> commands;
   commands.push_back(std::make_unique<psse::run_command>(app));
+  commands.push_back(std::make_unique<psse::estimate_command>(app));
   commands.push_back(std::make_unique<psse::campaign_command>(app));
   commands.push_back(std::make_unique<psse::figures_command>(app));
   commands.push_back(std::make_unique<psse::window_command>(app, argc, argv));

@@ -83,7 +83,6 @@ int run_headless(const run_request& request, std::ostream& out, std::ostream& er
 
 run_command::run_command(CLI::App& app) {
   max_steps_ = std::to_string(default_max_steps);
-  p_inlier_ = round_trip(run_p_inlier);
   command_ =
       app.add_subcommand("run", "Run the experiment of a folder without a window, as Start does");
   command_->add_option("--dir", dir_, "Folder holding auv.txt, controller.txt, observer.txt")
@@ -94,22 +93,7 @@ run_command::run_command(CLI::App& app) {
       ->capture_default_str();
   command_->add_option("--max-steps", max_steps_, "Step limit of the tracking phase")
       ->capture_default_str();
-  command_
-      ->add_option("--p-inlier", p_inlier_,
-                   "Probability that a reading is genuine (the vehicle's outlier draw and the "
-                   "observer's confidence read it)")
-      ->capture_default_str();
-  command_->add_option("--set", sets_,
-                       "NAME=VALUE: a value of observer.txt replaced (m, q, budget_startup, "
-                       "budget_tracking, p2, p3, p4); one --set a name");
-  command_
-      ->add_option("--recovery", recovery_,
-                   "After an empty paving: none (the run ends), hold-relocalise, escalate")
-      ->capture_default_str();
-  command_
-      ->add_option("--range-tolerance", range_tolerance_,
-                   "Metres added on both sides of every range, for a map wrong by as much")
-      ->capture_default_str();
+  estimator_options_.add_to(*command_);
   command_
       ->add_option("--map-error", map_error_,
                    "Metres by which the true basin departs from observer.txt's map (drawn "
@@ -121,7 +105,6 @@ run_command::run_command(CLI::App& app) {
       "The trace's columns, their units and which row each box is compared with: docs/trace.md");
   command_->add_flag("--no-draw", no_draw_, "Draw nothing: the same numbers, faster, no pictures");
   command_->add_flag("--png", png_, "Also save each pane as PNG");
-  command_->add_option("--threads", threads_, threads_help)->capture_default_str();
   command_->add_option("--figures", figures_,
                        "Folder for the run's figures, made from its trace (kept there)");
   command_->add_option("--figure-format", figure_formats_, "Formats of the figures: png, svg, pdf")
@@ -136,15 +119,8 @@ run_request run_command::request() const {
   r.starts = count_from_text(starts_);
   r.seed = count_from_text(seed_);
   r.max_steps = count_from_text(max_steps_);
-  r.p_inlier = number_from_text(p_inlier_);
-  r.threads = count_from_text(threads_);
-  r.recovery = recovery_from_text(recovery_);
-  r.range_tolerance = number_from_text(range_tolerance_);
+  estimator_options_.fill(r);
   r.map_error = number_from_text(map_error_);
-  for (const std::string& s : sets_) {
-    const setting_axis axis = parse_setting(s);
-    for (double v : axis.values) r.overrides.push_back({axis.name, v});
-  }
   if (!trace_.empty()) r.trace = trace_;
   if (!figures_.empty()) r.figures = figures_;
   r.figure_formats = split_formats(figure_formats_);

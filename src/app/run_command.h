@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/estimator_options.h"
 #include "app/run/run_request.h"
 
 namespace psse {
@@ -27,9 +28,8 @@ class run_command : public command {
 
   CLI::App* command_ = nullptr;
   std::string dir_ = ".", out_, trace_, figures_, figure_formats_ = "png";
-  std::string starts_ = "1", seed_ = "1", max_steps_, p_inlier_, threads_ = "1";
-  std::string recovery_ = "none", range_tolerance_ = "0", map_error_ = "0";
-  std::vector<std::string> sets_;
+  std::string starts_ = "1", seed_ = "1", max_steps_, map_error_ = "0";
+  estimator_options estimator_options_;
   bool no_draw_ = false, png_ = false;
 };
 

@@ -86,10 +86,17 @@ py::dict trace_dict(trace_columns_data&& trace) {
   for (real_column& c : trace.real) columns[py::str(c.name)] = to_numpy(std::move(c.values));
   columns["phase"] = py::make_tuple(to_numpy(std::move(trace.phase)),
                                     py::make_tuple(phase_names[0], phase_names[1]));
-  columns["status"] =
-      py::make_tuple(to_numpy(std::move(trace.status)),
-                     py::make_tuple(status_names[0], status_names[1], status_names[2]));
-  if (trace.with_recovery) {
+  if (trace.layout.set) {
+    columns["status"] =
+        py::make_tuple(to_numpy(std::move(trace.status)),
+                       py::make_tuple(status_names[0], status_names[1], status_names[2]));
+  }
+  if (trace.layout.particles) {
+    columns["pf_event"] = py::make_tuple(
+        to_numpy(std::move(trace.pf_event)),
+        py::make_tuple(particle_event_names[0], particle_event_names[1], particle_event_names[2]));
+  }
+  if (trace.layout.recovery) {
     columns["recovery"] = py::make_tuple(
         to_numpy(std::move(trace.recovery)),
         py::make_tuple(recovery_names[0], recovery_names[1], recovery_names[2], recovery_names[3]));

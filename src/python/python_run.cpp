@@ -13,7 +13,7 @@ python_run_report run_folder(run_request request, const std::function<bool()>& s
   request.save_results = false;
   request.draw = false;
   python_run_report report;
-  report.trace = trace_columns_data(request.recovery != recovery_rule::none);
+  report.trace = trace_columns_data(trace_layout_of(request));
   run_hooks hooks;
   hooks.step = [&](int start, const step_record& r) { report.trace.add(start, r); };
   hooks.cancelled = [&] { return interrupt.interrupted() || (stop && stop()); };

@@ -10,25 +10,14 @@ namespace psse {
 const char* const phase_names[2] = {"startup", "tracking"};
 const char* const status_names[3] = {"filling", "ok", "empty"};
 const char* const recovery_names[4] = {"none", "held", "relocalised", "escalated"};
+const char* const particle_event_names[3] = {"none", "resampled", "reinitialised"};
 
 namespace {
 
 constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 
-// The trace's own column list, so that the two never disagree on names or
-// order.
-std::vector<std::string> trace_column_names(bool with_recovery) {
-  std::vector<std::string> names;
-  std::istringstream list(trace_columns);
-  for (std::string name; std::getline(list, name, ',');) names.push_back(name);
-  if (!with_recovery) return names;
-  std::istringstream more(recovery_trace_columns);
-  for (std::string name; std::getline(more, name, ',');) names.push_back(name);
-  return names;
-}
-
 bool is_text_column(const std::string& name) {
-  return name == "phase" || name == "status" || name == "recovery";
+  return name == "phase" || name == "status" || name == "recovery" || name == "pf_event";
 }
 
 bool is_whole_column(const std::string& name) {
@@ -79,12 +68,16 @@ struct column_sink {
     ++field;
     data.recovery.push_back(static_cast<std::uint8_t>(e));
   }
+  void particles(particle_event e) {
+    ++field;
+    data.pf_event.push_back(static_cast<std::uint8_t>(e));
+  }
 };
 
 }  // namespace
 
-trace_columns_data::trace_columns_data(bool recovery_columns)
-    : column_order(trace_column_names(recovery_columns)), with_recovery(recovery_columns) {
+trace_columns_data::trace_columns_data(const trace_layout& columns)
+    : column_order(trace_column_names(columns)), layout(columns) {
   for (const std::string& name : column_order) {
     if (is_text_column(name)) {
       field_places.push_back({});
@@ -100,7 +93,7 @@ trace_columns_data::trace_columns_data(bool recovery_columns)
 
 void trace_columns_data::add(int run, const step_record& r) {
   column_sink sink{*this};
-  trace_row_fields(sink, run, r, with_recovery);
+  trace_row_fields(sink, run, r, layout);
 }
 
 }  // namespace psse

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/run/run_simulation.h"
+#include "app/run/trace_csv.h"
 
 namespace psse {
 
@@ -30,11 +31,12 @@ struct trace_columns_data {
   std::vector<std::uint8_t> status;  // index into status_names
   // With the recovery columns only: index into recovery_names.
   std::vector<std::uint8_t> recovery;
+  // With the particle filter's columns only: index into particle_event_names.
+  std::vector<std::uint8_t> pf_event;
   std::vector<std::string> column_order;
-  bool with_recovery = false;
+  trace_layout layout;
 
-  // recovery_columns: the columns of a run with a recovery rule too.
-  explicit trace_columns_data(bool recovery_columns = false);
+  explicit trace_columns_data(const trace_layout& columns = {});
   void add(int run, const step_record& record);
   std::size_t rows() const { return phase.size(); }
 
@@ -51,5 +53,6 @@ extern const char* const phase_names[2];
 extern const char* const status_names[3];
 // In the order of recovery_event.
 extern const char* const recovery_names[4];
+extern const char* const particle_event_names[3];
 
 }  // namespace psse

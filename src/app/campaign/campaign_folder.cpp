@@ -140,6 +140,7 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
 }
 
 row_layout layout_of(const campaign_grid& grid) {
+  if (grid.has_estimator_axis()) return row_layout::with_estimators;
   return grid.has_recovery_axes() ? row_layout::with_recovery : row_layout::plain;
 }
 
@@ -152,6 +153,16 @@ std::string describe_campaign(const campaign_grid& grid, bool traces, const shar
       d << "  " << file << " sha256 " << file_digest(folder / file) << "\n";
     }
   }
+  // Recorded runs by file, each file's digest part of the identity.
+  const std::vector<recorded_source>& recorded = grid.recorded;
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    const fs::path& file = recorded[i].file;
+    if (i == 0 || recorded[i - 1].file != file) {
+      d << "readings " << file.string() << "\n  sha256 " << file_digest(file) << "\n  runs";
+    }
+    d << " " << recorded[i].run;
+    if (i + 1 == recorded.size() || recorded[i + 1].file != file) d << "\n";
+  }
   for (const setting_axis& axis : grid.settings) {
     d << "set " << axis.name << " =";
     for (double v : axis.values) d << " " << round_trip(v);
@@ -159,7 +170,7 @@ std::string describe_campaign(const campaign_grid& grid, bool traces, const shar
   }
   // Only for a campaign that has them: without, the description (and so
   // the identity each run file names) is what it always was.
-  if (grid.has_recovery_axes()) {
+  if (grid.has_recovery_axes() || grid.has_estimator_axis()) {
     d << "recovery";
     for (recovery_rule r : grid.recoveries) d << " " << rule_name(r);
     d << "\nrange_tolerance";
@@ -170,6 +181,10 @@ std::string describe_campaign(const campaign_grid& grid, bool traces, const shar
   }
   d << "p_inlier";
   for (double p : grid.p_inliers) d << " " << round_trip(p);
+  if (grid.has_estimator_axis()) {
+    d << "\nestimators";
+    for (const estimator_config& e : grid.estimators) d << " " << estimator_config_text(e);
+  }
   d << "\nseeds " << seed_ranges(grid.seeds) << "\n";
   d << "max_steps " << grid.base.max_steps << "\ntraces " << (traces ? "yes" : "no") << "\n";
   d << "shard " << part.index << "/" << part.count << "\n";
@@ -189,14 +204,24 @@ campaign_grid grid_of_description(const std::string& description, const fs::path
     if (!value) throw malformed(line);
     return *value;
   };
+  std::optional<std::filesystem::path> readings;  // the file the next runs are of
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string& line = lines[i];
+    if (line.starts_with("  runs ") && readings) {
+      std::istringstream runs(line.substr(7));
+      for (int run = 0; runs >> run;) grid.recorded.push_back({*readings, run});
+      if (!runs.eof()) throw malformed(i);
+      readings.reset();
+      continue;
+    }
     if (line.starts_with("  ")) continue;  // a file's digest
     std::istringstream words(line);
     std::string key;
     words >> key;
     try {
-      if (key == "folder" && line.size() > 7) {
+      if (key == "readings" && line.size() > 9) {
+        readings = line.substr(9);
+      } else if (key == "folder" && line.size() > 7) {
         grid.folders.emplace_back(line.substr(7));
       } else if (key == "set") {
         setting_axis axis;
@@ -216,6 +241,13 @@ campaign_grid grid_of_description(const std::string& description, const fs::path
         std::vector<double>& axis = key == "map_error" ? grid.map_errors : grid.range_tolerances;
         axis.clear();
         for (std::string v; words >> v;) axis.push_back(number_or(v, i));
+      } else if (key == "estimators") {
+        grid.estimators.clear();
+        for (std::string v; words >> v;) {
+          const std::optional<estimator_config> e = estimator_config_of_text(v);
+          if (!e) throw malformed(i);
+          grid.estimators.push_back(*e);
+        }
       } else if (key == "p_inlier") {
         for (std::string v; words >> v;) grid.p_inliers.push_back(number_or(v, i));
       } else if (key == "seeds") {
@@ -232,7 +264,8 @@ campaign_grid grid_of_description(const std::string& description, const fs::path
     }
   }
   if (grid.folders.empty() || grid.seeds.empty() || grid.p_inliers.empty() ||
-      grid.recoveries.empty() || grid.range_tolerances.empty() || grid.map_errors.empty()) {
+      grid.recoveries.empty() || grid.range_tolerances.empty() || grid.map_errors.empty() ||
+      grid.estimators.empty()) {
     throw campaign_error(file.string() + ": describes no whole grid");
   }
   return grid;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "app/run/readings_file.h"
 #include "config/failure.h"
 #include "config/number_text.h"
 #include "observer/setting_rules.h"
@@ -92,6 +93,61 @@ constexpr const char* shard_expected = "expected I/N with 1 <= I <= N, such as 2
 
 }  // namespace
 
+bool operator==(const estimator_config& a, const estimator_config& b) {
+  if (a.particles != b.particles) return false;
+  if (!a.particles) return true;
+  const particle_settings &x = a.settings, &y = b.settings;
+  return x.count == y.count && x.noise_xy == y.noise_xy && x.noise_theta == y.noise_theta &&
+         x.noise_v == y.noise_v && x.range_floor == y.range_floor;
+}
+
+std::string estimator_config_text(const estimator_config& e) {
+  if (!e.particles) return "set";
+  const particle_settings& p = e.settings;
+  return "particles:" + std::to_string(p.count) + ":noise_xy=" + round_trip(p.noise_xy) +
+         ":noise_theta=" + round_trip(p.noise_theta) + ":noise_v=" + round_trip(p.noise_v) +
+         ":range_floor=" + round_trip(p.range_floor);
+}
+
+std::optional<estimator_config> estimator_config_of_text(const std::string& text) {
+  if (text == "set") return estimator_config{};
+  const std::vector<std::string> parts = split(text, ':');
+  estimator_config e{true, {}};
+  if (parts.size() != 6 || parts[0] != "particles" || !whole_integer(parts[1], e.settings.count)) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 2; i < parts.size(); ++i) {
+    const std::size_t equals = parts[i].find('=');
+    double value = 0;
+    if (equals == std::string::npos || !whole_double(parts[i].substr(equals + 1), value)) {
+      return std::nullopt;
+    }
+    try {
+      set_particle_setting(e.settings, parts[i].substr(0, equals), value);
+    } catch (const option_error&) {
+      return std::nullopt;
+    }
+  }
+  if (estimator_config_text(e) != text) return std::nullopt;
+  return e;
+}
+
+bool operator==(const recorded_source& a, const recorded_source& b) {
+  return a.file == b.file && a.run == b.run;
+}
+
+std::vector<recorded_source> recorded_runs_of(const std::vector<std::filesystem::path>& given) {
+  std::vector<recorded_source> runs;
+  for (const std::filesystem::path& file : readings_files(given)) {
+    for (const recorded_run& r : read_readings(file, run_dt).runs) runs.push_back({file, r.run});
+  }
+  return runs;
+}
+
+bool campaign_grid::has_estimator_axis() const {
+  return estimators.size() != 1 || estimators.front().particles;
+}
+
 run_request campaign_grid::shared_request() {
   run_request r;
   r.save_results = false;
@@ -119,10 +175,12 @@ void check_grid_values(const campaign_grid& grid) {
   checked_range_tolerances(grid.range_tolerances);
   checked_map_errors(grid.map_errors);
   if (grid.recoveries.empty()) throw option_error("recovery", "at least one value is needed");
+  if (grid.estimators.empty()) throw option_error("estimators", "at least one value is needed");
+  for (const estimator_config& e : grid.estimators) check_particle_settings(e.settings);
   std::optional<std::size_t> n = bounded_product(grid.folders.size(), grid.p_inliers.size());
   if (n) n = bounded_product(*n, grid.seeds.size());
-  for (std::size_t axis :
-       {grid.recoveries.size(), grid.range_tolerances.size(), grid.map_errors.size()}) {
+  for (std::size_t axis : {grid.recoveries.size(), grid.range_tolerances.size(),
+                           grid.map_errors.size(), grid.estimators.size()}) {
     if (n) n = bounded_product(*n, axis);
   }
   for (const setting_axis& axis : grid.settings) {
@@ -146,6 +204,8 @@ grid_point point_at(const campaign_grid& grid, std::size_t index) {
   point.seed = grid.seeds[rest % grid.seeds.size()];
   rest /= grid.seeds.size();
   point.group = rest;
+  point.estimator = grid.estimators[rest % grid.estimators.size()];
+  rest /= grid.estimators.size();
   point.p_inlier = grid.p_inliers[rest % grid.p_inliers.size()];
   rest /= grid.p_inliers.size();
   point.map_error = grid.map_errors[rest % grid.map_errors.size()];
@@ -174,6 +234,10 @@ run_request request_at(const campaign_grid& grid, const grid_point& point) {
   r.recovery = point.recovery;
   r.range_tolerance = point.range_tolerance;
   r.map_error = point.map_error;
+  if (point.estimator.particles) {
+    r.estimators = run_estimators::set_and_particles;
+    r.particles = point.estimator.settings;
+  }
   return r;
 }
 
@@ -307,6 +371,103 @@ shard checked_shard(long long index, long long count) {
         "shard", shard_expected + in_quotes(std::to_string(index) + "/" + std::to_string(count)));
   }
   return {static_cast<std::size_t>(index), static_cast<std::size_t>(count)};
+}
+
+std::vector<estimator_config> checked_estimators(
+    const std::vector<std::string>& kinds, const std::vector<long long>& particle_counts,
+    const std::vector<std::pair<std::string, std::vector<double>>>& particle_sets) {
+  if (kinds.empty()) throw option_error("estimators", "at least one value is needed");
+  if (particle_counts.empty()) throw option_error("particles", "at least one value is needed");
+  std::vector<estimator_config> filters{estimator_config{true, {}}};
+  const auto grow = [&filters](const auto& values, auto put) {
+    std::vector<estimator_config> more;
+    for (const estimator_config& f : filters) {
+      for (const auto& v : values) {
+        estimator_config e = f;
+        put(e.settings, v);
+        more.push_back(e);
+      }
+    }
+    filters = std::move(more);
+  };
+  std::vector<long long> counts;
+  for (long long n : particle_counts) {
+    check_count(particles_rule, n);
+    if (std::find(counts.begin(), counts.end(), n) != counts.end()) {
+      throw option_error("particles", std::to_string(n) + " is given twice");
+    }
+    counts.push_back(n);
+  }
+  grow(counts, [](particle_settings& p, long long n) { p.count = n; });
+  std::vector<std::string> named;
+  for (const auto& [name, values] : particle_sets) {
+    if (std::find(named.begin(), named.end(), name) != named.end()) {
+      throw option_error("particle_settings", name + " is set twice");
+    }
+    named.push_back(name);
+    if (values.empty()) throw option_error("particle_settings", name + " has no value");
+    grow(values, [&name](particle_settings& p, double v) { set_particle_setting(p, name, v); });
+  }
+  std::vector<estimator_config> estimators;
+  for (const std::string& kind : kinds) {
+    const bool particles = kind == "particles";
+    if (!particles && kind != "set") {
+      throw option_error(
+          "estimators", "expected set and particles separated by commas, found " + in_quotes(kind));
+    }
+    const bool seen =
+        std::any_of(estimators.begin(), estimators.end(),
+                    [&](const estimator_config& e) { return e.particles == particles; });
+    if (seen) throw option_error("estimators", kind + " is given twice");
+    if (!particles) {
+      estimators.push_back({});
+      continue;
+    }
+    for (const estimator_config& f : filters) {
+      check_particle_settings(f.settings);
+      estimators.push_back(f);
+    }
+  }
+  return estimators;
+}
+
+std::vector<estimator_config> parse_estimators(const std::string& kinds,
+                                               const std::string& particle_counts,
+                                               const std::vector<std::string>& particle_sets) {
+  std::vector<long long> counts;
+  for (const std::string& n : split(particle_counts, ',')) {
+    long long count = 0;
+    if (!whole_integer(n, count)) {
+      throw option_error("particles",
+                         "expected whole numbers separated by commas, found " + in_quotes(n));
+    }
+    counts.push_back(count);
+  }
+  std::vector<std::pair<std::string, std::vector<double>>> sets;
+  for (const std::string& text : particle_sets) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+      throw option_error(
+          "particle_settings",
+          "expected NAME=V1,V2,... such as noise_xy=0.001,0.002, found " + in_quotes(text));
+    }
+    std::vector<double> values;
+    for (const std::string& v : split(text.substr(equals + 1), ',')) {
+      double value = 0;
+      if (!whole_double(v, value)) {
+        throw option_error(
+            "particle_settings",
+            text.substr(0, equals) + " takes numbers separated by commas, found " + in_quotes(v));
+      }
+      if (std::find(values.begin(), values.end(), value) != values.end()) {
+        throw option_error("particle_settings",
+                           text.substr(0, equals) + " = " + v + " is given twice");
+      }
+      values.push_back(value);
+    }
+    sets.emplace_back(text.substr(0, equals), std::move(values));
+  }
+  return checked_estimators(split(kinds, ','), counts, sets);
 }
 
 }  // namespace psse

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run/run_request.h"
@@ -22,6 +24,30 @@ struct setting_axis {
   std::vector<double> values;
 };
 
+// One estimator a campaign compares. The particle filter runs beside the
+// set estimator, which steers, so that both read the same readings.
+struct estimator_config {
+  bool particles = false;
+  particle_settings settings;  // the filter's, when particles
+};
+bool operator==(const estimator_config& a, const estimator_config& b);
+// "set", or "particles" with the filter's settings: how the grid's files
+// name it.
+std::string estimator_config_text(const estimator_config& e);
+// The inverse; nothing for a text that is no such name.
+std::optional<estimator_config> estimator_config_of_text(const std::string& text);
+
+// A recorded run a campaign estimates in place of a simulated one.
+struct recorded_source {
+  std::filesystem::path file;
+  int run = 1;  // its number in the file
+};
+bool operator==(const recorded_source& a, const recorded_source& b);
+
+// The recorded runs of the files given (a folder stands for its *.csv
+// files), in order. Throws failure for a file that is not readings.
+std::vector<recorded_source> recorded_runs_of(const std::vector<std::filesystem::path>& given);
+
 // Far beyond any campaign; a typo such as 1-10000000 stops here, not in
 // hours of runs.
 inline constexpr std::size_t max_seeds = 1000000;
@@ -34,7 +60,12 @@ struct campaign_grid {
   std::vector<double> range_tolerances{0};
   std::vector<double> map_errors{0};
   std::vector<double> p_inliers{run_p_inlier};
+  std::vector<estimator_config> estimators{estimator_config{}};
   std::vector<std::uint32_t> seeds;
+  // With recorded runs, each is estimated once in place of a run, and the
+  // seeds are their places in this list from 1 (the particle filter's
+  // seed too).
+  std::vector<recorded_source> recorded;
   // What every run shares: the step limit; nothing drawn nor saved.
   run_request base = shared_request();
 
@@ -42,10 +73,15 @@ struct campaign_grid {
   std::size_t size() const;
   // Combinations of folder, settings and p_inlier: the summary's rows.
   std::size_t groups() const { return seeds.empty() ? 0 : size() / seeds.size(); }
-  // Groups of one folder × settings: the recovery axes × p_inlier values.
+  // Groups of one folder × settings: the recovery axes × p_inlier values ×
+  // estimators.
   std::size_t groups_per_settings() const {
-    return recoveries.size() * range_tolerances.size() * map_errors.size() * p_inliers.size();
+    return recoveries.size() * range_tolerances.size() * map_errors.size() * p_inliers.size() *
+           estimators.size();
   }
+  // Whether the grid compares estimators (or runs the particle filter):
+  // only then do its files have the estimators' columns.
+  bool has_estimator_axis() const;
   // Whether some run recovers, widens its ranges or moves the basin: only
   // then do the campaign's files name these axes and their figures, so that
   // a campaign without them writes what it always has.
@@ -69,6 +105,7 @@ struct grid_point {
   double range_tolerance = 0;
   double map_error = 0;
   double p_inlier = run_p_inlier;
+  estimator_config estimator;
   std::uint32_t seed = 1;
 };
 
@@ -89,6 +126,16 @@ std::vector<recovery_rule> parse_recoveries(const std::string& text);
 // "0,0.03": metres, each checked as a run checks it.
 std::vector<double> parse_range_tolerances(const std::string& text);
 std::vector<double> parse_map_errors(const std::string& text);
+// "set,particles" with "1000,10000" particles and "noise_xy=0.001,0.002"
+// settings: set once, and the filter for every combination of the counts
+// and the settings' values, the first varying slowest.
+std::vector<estimator_config> parse_estimators(const std::string& kinds,
+                                               const std::string& particle_counts,
+                                               const std::vector<std::string>& particle_sets);
+// The same from typed values.
+std::vector<estimator_config> checked_estimators(
+    const std::vector<std::string>& kinds, const std::vector<long long>& particle_counts,
+    const std::vector<std::pair<std::string, std::vector<double>>>& particle_sets);
 
 // Typed values, as the Python module gives them, with the same checks.
 std::vector<std::uint32_t> checked_seeds(const std::vector<long long>& seeds);

@@ -101,6 +101,39 @@ std::string counts_problem(const run_row& r) {
 
 }  // namespace
 
+// The row's estimator as the grid names it.
+std::string estimator_of_row(const run_row& r) {
+  if (r.estimator != "particles") return r.estimator;
+  estimator_config e{true, {}};
+  e.settings.count = r.particles;
+  e.settings.noise_xy = r.noise_xy;
+  e.settings.noise_theta = r.noise_theta;
+  e.settings.noise_v = r.noise_v;
+  e.settings.range_floor = r.range_floor;
+  return estimator_config_text(e);
+}
+
+std::string scores_problem(const run_row& r) {
+  const estimator_scores& s = r.scores;
+  if (s.end_state != "holding" && s.end_state != "lost" && s.end_state != "empty") {
+    return "end_state \"" + s.end_state + "\" is none of holding, lost, empty";
+  }
+  std::string problem =
+      first_of(outside<long long>("tracking_steps", s.tracking_steps, 0, r.steps),
+               outside<long long>("holding", s.holding_all, 0, s.tracking_steps),
+               outside<long long>("longest_miss", s.longest_miss, 0, s.tracking_steps),
+               step_outside("lost_k", s.lost_k, r.steps),
+               outside<long long>("startup_estimated", s.startup.steps, 0, r.startup_steps),
+               outside<long long>("tracking_estimated", s.tracking.steps, 0, s.tracking_steps),
+               not_finite("estimator_seconds", s.seconds),
+               outside("estimator_seconds", s.seconds, 0.0, 1e9));
+  const char* const names[4] = {"holding_x", "holding_y", "holding_theta", "holding_v"};
+  for (int i = 0; i < 4 && problem.empty(); ++i) {
+    problem = outside<long long>(names[i], s.holding[i], s.holding_all, s.tracking_steps);
+  }
+  return problem;
+}
+
 std::string invalid_fields(const run_row& r) {
   if (r.ended != "finished" && r.ended != "empty" && r.ended != "step limit") {
     return "ended \"" + r.ended + "\" is none of finished, empty, step limit";
@@ -111,7 +144,8 @@ std::string invalid_fields(const run_row& r) {
                                                : "wrong_fraction " + round_trip(r.wrong_fraction) +
                                                      " is not wrong_readings / steps",
                   widths_problem(r), not_finite("bk", r.bk), outside("bk", r.bk, 0.0, 1.0),
-                  not_finite("alpha_bk", r.alpha_bk), outside("alpha_bk", r.alpha_bk, 0.0, 1.0));
+                  not_finite("alpha_bk", r.alpha_bk), outside("alpha_bk", r.alpha_bk, 0.0, 1.0),
+                  scores_problem(r));
 }
 
 std::string run_problem(const run_row& r, const campaign_grid& grid, const grid_point& point,
@@ -149,6 +183,11 @@ std::string run_problem(const run_row& r, const campaign_grid& grid, const grid_
       return std::string(rule.name) + " " + round_trip(held) + " where the grid has " +
              round_trip(*expected);
     }
+  }
+  if (const std::string held = estimator_of_row(r),
+      expected = estimator_config_text(point.estimator);
+      grid.has_estimator_axis() && held != expected) {
+    return "estimator " + held + " where the grid has " + expected;
   }
   // The start-up's m + 1 steps are never cut short; tracking stops at the limit.
   const long long longest = std::max<long long>(grid.base.max_steps, r.m + 1LL);

@@ -23,6 +23,32 @@ constexpr const char* recovery_axes = "recovery,range_tolerance,map_error,";
 constexpr const char* recovery_figures =
     ",recoveries,steps_held,relocalisations,steps_after_recovery,contains_after_recovery,"
     "reached_truly";
+constexpr const char* estimator_axes =
+    "estimator,particles,noise_xy,noise_theta,noise_v,range_floor,";
+constexpr const char* estimator_figures =
+    ",tracking_steps,holding_x,holding_y,holding_theta,holding_v,holding,longest_miss,lost_k,"
+    "end_state,reinitialisations,startup_estimated,startup_width_x,startup_width_y,"
+    "startup_width_theta,startup_width_v,startup_error_xy,startup_error_theta,startup_error_v,"
+    "tracking_estimated,tracking_width_x,tracking_width_y,tracking_width_theta,tracking_width_v,"
+    "tracking_error_xy,tracking_error_theta,tracking_error_v,estimator_seconds";
+
+template <typename Fields, typename Phase>
+void phase_columns(Fields& io, Phase& p) {
+  io.column(p.steps);
+  for (auto& w : p.width) io.column(w);
+  io.column(p.error_xy).column(p.error_theta).column(p.error_v);
+}
+
+template <typename Fields, typename Scores>
+void score_columns(Fields& io, Scores& s) {
+  io.column(s.tracking_steps);
+  for (auto& h : s.holding) io.column(h);
+  io.column(s.holding_all).column(s.longest_miss).column(s.lost_k).text_column(s.end_state);
+  io.column(s.reinitialisations);
+  phase_columns(io, s.startup);
+  phase_columns(io, s.tracking);
+  io.column(s.seconds);
+}
 
 // contains_after_recovery is holding / steps after a recovery, blank when
 // there was none; it is written as that share and read back into the count.
@@ -54,11 +80,16 @@ void contains_column(csv_reader& in, run_row& r) {
 // from a csv_reader into a row: one list, so the two cannot disagree.
 template <typename Fields, typename Row>
 void row_columns(Fields& io, Row& r, row_layout layout) {
-  const bool recovery = layout == row_layout::with_recovery;
+  const bool estimators = layout == row_layout::with_estimators;
+  const bool recovery = layout == row_layout::with_recovery || estimators;
   io.column(r.run).text_column(r.folder).column(r.seed).column(r.m).column(r.q);
   io.column(r.budget_startup).column(r.budget_tracking).column(r.p2).column(r.p3).column(r.p4);
   io.column(r.p_inlier);
   if (recovery) io.text_column(r.recovery).column(r.range_tolerance).column(r.map_error);
+  if (estimators) {
+    io.text_column(r.estimator).column(r.particles).column(r.noise_xy).column(r.noise_theta);
+    io.column(r.noise_v).column(r.range_floor);
+  }
   io.column(r.steps).column(r.startup_steps).column(r.waypoints_reached);
   io.column(r.waypoints).text_column(r.ended).column(r.first_empty_k).column(r.first_miss_k);
   io.column(r.first_overflow_k).column(r.estimating_steps).column(r.steps_holding_truth);
@@ -70,6 +101,7 @@ void row_columns(Fields& io, Row& r, row_layout layout) {
   io.column(r.steps_after_recovery);
   contains_column(io, r);
   io.column(r.reached_truly);
+  if (estimators) score_columns(io, r.scores);
 }
 
 }  // namespace
@@ -78,7 +110,11 @@ std::string run_row_header(row_layout layout) {
   if (layout == row_layout::plain) return run_row_columns;
   const std::string plain = run_row_columns;
   const std::size_t head = std::string(plain_head).size();
-  return plain.substr(0, head) + recovery_axes + plain.substr(head) + recovery_figures;
+  if (layout == row_layout::with_recovery) {
+    return plain.substr(0, head) + recovery_axes + plain.substr(head) + recovery_figures;
+  }
+  return plain.substr(0, head) + recovery_axes + estimator_axes + plain.substr(head) +
+         recovery_figures + estimator_figures;
 }
 
 std::string format_run_row(const run_row& r, row_layout layout) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/campaign/estimator_scores.h"
 #include "app/run/run_simulation.h"
 #include "app/run/run_tally.h"
 
@@ -38,14 +39,22 @@ struct run_row {
   int recoveries = 0, steps_held = 0, relocalisations = 0;
   int steps_after_recovery = 0, holding_after_recovery = 0;
   int reached_truly = 0;
+  // With estimators compared: which one the row scores (the columns above
+  // are the set estimator's, which steered), its settings, and its scores.
+  std::string estimator = "set";  // "set" or "particles"
+  long long particles = 0;
+  double noise_xy = 0, noise_theta = 0, noise_v = 0, range_floor = 0;
+  estimator_scores scores;
 
   bool reached_every_waypoint() const { return waypoints > 0 && waypoints_reached == waypoints; }
 };
 
 // The columns a campaign's rows have: `with_recovery` adds the recovery
 // rule, range tolerance and map error after p_inlier and what the recovery
-// did at the end; a campaign without those axes keeps the plain columns.
-enum class row_layout { plain, with_recovery };
+// did at the end; `with_estimators` adds to those the estimator and its
+// settings after map_error and its scores at the end. A campaign without
+// those axes keeps the plain columns.
+enum class row_layout { plain, with_recovery, with_estimators };
 
 // The header line of runs.csv, without its line end.
 extern const char* const run_row_columns;

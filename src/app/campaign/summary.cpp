@@ -33,10 +33,15 @@ constexpr const char* recovery_figures =
     "steps_after_recovery,contains_after_recovery,contains_after_recovery_lo,"
     "contains_after_recovery_hi,truly_reached_every_waypoint,truly_reached_lo,truly_reached_hi";
 
-// The plain header with the recovery's axes after the group's settings.
-std::string with_recovery_axes(const std::string& plain) {
+constexpr const char* estimator_axes =
+    ",estimator,particles,noise_xy,noise_theta,noise_v,range_floor";
+
+// The plain header with the recovery's axes (and the estimator's) after
+// the group's settings.
+std::string with_recovery_axes(const std::string& plain, row_layout layout) {
   const std::size_t head = std::string(group_head).size();
-  return plain.substr(0, head) + recovery_axes + plain.substr(head);
+  const std::string estimator = layout == row_layout::with_estimators ? estimator_axes : "";
+  return plain.substr(0, head) + recovery_axes + estimator + plain.substr(head);
 }
 
 // The prediction's Monte Carlo seed, from the group's own figures: the
@@ -72,9 +77,11 @@ std::vector<double> bk_by_step(const run_row& settings, int startup_steps, int l
 void add_group(csv_line& line, const run_row& g, row_layout layout) {
   line.add_text(g.folder).add(g.m).add(g.q).add(g.budget_startup).add(g.budget_tracking);
   line.add(g.p2).add(g.p3).add(g.p4).add(g.p_inlier);
-  if (layout == row_layout::with_recovery) {
-    line.add_text(g.recovery).add(g.range_tolerance).add(g.map_error);
-  }
+  if (layout == row_layout::plain) return;
+  line.add_text(g.recovery).add(g.range_tolerance).add(g.map_error);
+  if (layout == row_layout::with_recovery) return;
+  line.add_text(g.estimator).add(g.particles).add(g.noise_xy).add(g.noise_theta).add(g.noise_v);
+  line.add(g.range_floor);
 }
 
 // A share with its interval; three blanks when there is nothing to share.
@@ -142,6 +149,7 @@ summary_row summarize_group(const std::vector<run_row>& rows, std::size_t from, 
   s.kept_predicted = predicted.survival.back();
   s.kept_predicted_error = predicted.standard_error.back();
   s.predicted_curve = predicted;
+  s.estimator = summarize_estimator(rows, from, to);
   return s;
 }
 
@@ -161,12 +169,14 @@ std::vector<summary_row> summarize(const std::vector<run_row>& rows, std::size_t
 
 std::string summary_header(row_layout layout) {
   if (layout == row_layout::plain) return summary_columns;
-  return with_recovery_axes(summary_columns) + recovery_figures;
+  const std::string recovery = with_recovery_axes(summary_columns, layout) + recovery_figures;
+  if (layout == row_layout::with_recovery) return recovery;
+  return recovery + "," + estimator_summary_columns;
 }
 
 std::string survival_header(row_layout layout) {
   if (layout == row_layout::plain) return survival_columns;
-  return with_recovery_axes(survival_columns);
+  return with_recovery_axes(survival_columns, layout);
 }
 
 std::string format_summary_row(const summary_row& s, row_layout layout) {
@@ -182,13 +192,13 @@ std::string format_summary_row(const summary_row& s, row_layout layout) {
   line.add(static_cast<double>(s.without_overflow) / s.runs);
   line.add(s.without_overflow_interval.lower).add(s.without_overflow_interval.upper);
   line.add(s.open_basin_runs);
-  if (layout == row_layout::with_recovery) {
-    add_share(line, s.runs_lost, s.runs, s.runs_lost_interval);
-    line.add(s.recoveries).add(s.steps_held).add(s.relocalisations).add(s.steps_after_recovery);
-    add_share(line, s.holding_after_recovery, s.steps_after_recovery,
-              s.contains_after_recovery_interval);
-    add_share(line, s.truly_reached_every_waypoint, s.runs, s.truly_reached_interval);
-  }
+  if (layout == row_layout::plain) return line.text();
+  add_share(line, s.runs_lost, s.runs, s.runs_lost_interval);
+  line.add(s.recoveries).add(s.steps_held).add(s.relocalisations).add(s.steps_after_recovery);
+  add_share(line, s.holding_after_recovery, s.steps_after_recovery,
+            s.contains_after_recovery_interval);
+  add_share(line, s.truly_reached_every_waypoint, s.runs, s.truly_reached_interval);
+  if (layout == row_layout::with_estimators) add_estimator_summary(line, s.estimator, s.runs);
   return line.text();
 }
 
@@ -242,11 +252,29 @@ void print_recovery(std::ostream& out, const summary_row& s) {
       << "\n";
 }
 
+// The estimator's own figures, for a campaign that compares them.
+void print_estimator(std::ostream& out, const summary_row& s) {
+  const estimator_summary& e = s.estimator;
+  const auto text = [](const std::optional<double>& v, int digits) {
+    return v ? fixed_digits(*v, digits) : std::string("-");
+  };
+  out << "  its box held the truth   " << text(e.contains_all, 4) << " of tracking steps (x "
+      << text(e.contains[0], 4) << ", y " << text(e.contains[1], 4) << ", heading "
+      << text(e.contains[2], 4) << ", speed " << text(e.contains[3], 4) << ")"
+      << "\n  runs ended               " << e.ended_holding << " holding, " << e.ended_empty
+      << " empty, " << e.ended_lost << " lost silently (" << silent_loss_steps
+      << " steps outside its box); longest miss " << e.longest_miss_max << " steps"
+      << "\n  tracking width x, y      " << text(e.tracking.width[0].median, 3) << ", "
+      << text(e.tracking.width[1].median, 3) << " m; position error "
+      << text(e.tracking.error_xy.median, 3) << " m (medians over the runs)"
+      << "\n  seconds a step           " << text(e.seconds_per_step, 6) << "\n";
+}
+
 }  // namespace
 
 void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows,
                          row_layout layout) {
-  const bool recovery = layout == row_layout::with_recovery;
+  const bool recovery = layout != row_layout::plain;
   for (const summary_row& s : rows) {
     const run_row& g = s.settings;
     out << g.folder << "  m = " << g.m << ", q = " << g.q << ", p_inlier = " << g.p_inlier
@@ -254,6 +282,10 @@ void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows
     if (recovery) {
       out << ", recovery " << g.recovery << ", range tolerance " << g.range_tolerance
           << " m, map error " << g.map_error << " m";
+    }
+    if (layout == row_layout::with_estimators) {
+      out << ", estimator " << g.estimator;
+      if (g.estimator == "particles") out << " (" << g.particles << " particles)";
     }
     out << ": " << s.runs << " runs\n"
         << "  reached every waypoint   "
@@ -279,6 +311,7 @@ void print_summary_table(std::ostream& out, const std::vector<summary_row>& rows
           << " runs had a beam that met no wall\n";
     }
     if (recovery) print_recovery(out, s);
+    if (layout == row_layout::with_estimators) print_estimator(out, s);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/campaign/estimator_summary.h"
 #include "app/campaign/run_row.h"
 #include "app/campaign/statistics.h"
 #include "observer/loss_prediction.h"
@@ -38,6 +39,9 @@ struct summary_row {
   proportion_interval contains_after_recovery_interval;
   int truly_reached_every_waypoint = 0;  // runs whose true position reached each waypoint
   proportion_interval truly_reached_interval;
+  // How the group's estimator did, written only for a campaign that
+  // compares estimators.
+  estimator_summary estimator;
   // The same three figures at every step 0 … last_step, for survival.csv.
   std::vector<survival_point> kept_curve;
   std::vector<double> bk_curve;

@@ -15,21 +15,39 @@ namespace {
 // the fields the sink names itself (phase, status, recovery).
 using slot = std::variant<std::monostate, int*, long long*, double*>;
 
-std::vector<slot> places_of(trace_row& r) {
-  std::vector<slot> s{&r.run, &r.k, &r.t,     {},      &r.x,  &r.y,  &r.theta,
-                      &r.v,   &r.d, &r.alpha, &r.flag, &r.u1, &r.u2, {}};
-  for (double& end : r.pav) s.emplace_back(&end);
-  for (double& end : r.est) s.emplace_back(&end);
-  for (slot tail : {slot(&r.contains), slot(&r.outliers), slot(&r.bk), slot(&r.alpha_bk),
-                    slot(&r.boxes), slot(&r.waypoint), slot(&r.q_used), slot()}) {
-    s.push_back(tail);
+// As trace_row_fields hands the fields over for this layout.
+std::vector<slot> places_of(trace_row& r, const trace_layout& layout) {
+  std::vector<slot> s{&r.run, &r.k, &r.t, {}, &r.x, &r.y, &r.theta, &r.v, &r.d, &r.alpha};
+  if (layout.flags) s.emplace_back(&r.flag);
+  s.emplace_back(&r.u1);
+  s.emplace_back(&r.u2);
+  if (layout.set) {
+    s.emplace_back();
+    for (double& end : r.pav) s.emplace_back(&end);
+    for (double& end : r.est) s.emplace_back(&end);
+    s.emplace_back(&r.contains);
+    if (layout.flags) s.emplace_back(&r.outliers);
+    for (slot tail : {slot(&r.bk), slot(&r.alpha_bk), slot(&r.boxes)}) s.push_back(tail);
+  }
+  if (layout.waypoint) s.emplace_back(&r.waypoint);
+  if (layout.recovery) {
+    s.emplace_back(&r.q_used);
+    s.emplace_back();
+  }
+  if (layout.particles) {
+    for (double& v : r.pf_mean) s.emplace_back(&v);
+    for (double& end : r.pf_central) s.emplace_back(&end);
+    for (double& end : r.pf_hull) s.emplace_back(&end);
+    s.emplace_back(&r.pf_ess);
+    s.emplace_back();
+    s.emplace_back(&r.pf_contains);
   }
   return s;
 }
 
 struct row_sink {
   trace_row& row;
-  std::vector<slot> places = places_of(row);
+  std::vector<slot> places;
   std::size_t field = 0;
 
   template <class Value>
@@ -57,14 +75,18 @@ struct row_sink {
     row.recovery = e;
     ++field;
   }
+  void particles(particle_event e) {
+    row.pf_event = e;
+    ++field;
+  }
 };
 
 }  // namespace
 
-trace_row trace_row_of(int run, const step_record& record, bool with_recovery) {
+trace_row trace_row_of(int run, const step_record& record, const trace_layout& layout) {
   trace_row row;
-  row_sink sink{row};
-  trace_row_fields(sink, run, record, with_recovery);
+  row_sink sink{row, places_of(row, layout)};
+  trace_row_fields(sink, run, record, layout);
   return row;
 }
 
@@ -74,16 +96,16 @@ void recorded_trace::clear() {
 }
 
 void recorded_trace::add(int run, const step_record& record) {
-  rows_.push_back(trace_row_of(run, record, with_recovery_));
+  rows_.push_back(trace_row_of(run, record, layout_));
   std::ostringstream line;
-  write_trace_row(line, run, record, with_recovery_);
+  write_trace_row(line, run, record, layout_);
   std::string text = std::move(line).str();
   text.pop_back();  // the line end
   lines_.push_back(std::move(text));
 }
 
 void recorded_trace::write_csv(std::ostream& out) const {
-  write_trace_header(out, with_recovery_);
+  write_trace_header(out, layout_);
   for (const std::string& line : lines_) out << line << '\n';
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/run/step_record.h"
+#include "app/run/trace_csv.h"
 #include "observer/recovery.h"
 
 namespace psse {
@@ -38,20 +39,25 @@ struct trace_row {
   // Only in the trace of a run with a recovery rule; these values otherwise.
   int q_used = 0;
   recovery_event recovery = recovery_event::none;
+  // Only in the trace of a run with the particle filter.
+  double pf_mean[4]{};
+  double pf_central[8]{};
+  double pf_hull[8]{};
+  double pf_ess = 0;
+  particle_event pf_event = particle_event::none;
+  double pf_contains = absent_value;
 
   bool has_paving() const { return !std::isnan(pav[0]); }
   bool has_estimate() const { return !std::isnan(est[0]); }
 };
 
-trace_row trace_row_of(int run, const step_record& record, bool with_recovery = false);
+trace_row trace_row_of(int run, const step_record& record, const trace_layout& layout = {});
 
 class recorded_trace {
  public:
-  // with_recovery: the columns of a run with a recovery rule, which a
-  // trace of the default rule does not have.
-  explicit recorded_trace(bool with_recovery = false) : with_recovery_(with_recovery) {}
+  explicit recorded_trace(const trace_layout& layout = {}) : layout_(layout) {}
 
-  bool with_recovery() const { return with_recovery_; }
+  const trace_layout& layout() const { return layout_; }
   void clear();
   void add(int run, const step_record& record);
 
@@ -66,7 +72,7 @@ class recorded_trace {
  private:
   std::vector<trace_row> rows_;
   std::vector<std::string> lines_;
-  bool with_recovery_ = false;
+  trace_layout layout_;
 };
 
 }  // namespace psse

@@ -2,11 +2,10 @@
 
 #include <chrono>
 #include <iostream>
-#include <list>
 #include <optional>
 
 #include "app/figures/figure_maker.h"
-#include "app/files/trace_output.h"
+#include "app/run/run_traces.h"
 #include "app/run/trace_csv.h"
 #include "config/failure.h"
 #include "vehicle/auv.h"
@@ -31,6 +30,9 @@ start_options options_of(const run_request& r) {
   options.run.range_tolerance = r.range_tolerance;
   options.map_error = r.map_error;
   options.seed = r.seed;
+  options.run.estimators = r.estimators;
+  options.run.particles = r.particles;
+  options.run.particle_seed = particle_seed_of(r.seed);
   return options;
 }
 
@@ -43,39 +45,6 @@ void make_folder(const std::filesystem::path& folder, const char* what) {
                   folder.string());
   }
 }
-
-// The traces a run writes: --trace, and the figures' own.
-class run_traces {
- public:
-  run_traces(const run_request& r, std::ostream& standard_output)
-      : with_recovery_(r.recovery != recovery_rule::none) {
-    if (r.trace) open(*r.trace, standard_output);
-    if (r.figures) open(*r.figures / figure_trace_name, standard_output);
-  }
-
-  void write(int start, const step_record& record) {
-    for (trace_output& trace : traces_) {
-      write_trace_row(trace.stream(), start, record, with_recovery_);
-      trace.check();
-    }
-  }
-
-  void commit() {
-    for (trace_output& trace : traces_) {
-      if (!trace.commit()) throw failure(failure_kind::system, trace.error(), trace.name());
-    }
-  }
-
- private:
-  void open(const std::filesystem::path& path, std::ostream& standard_output) {
-    trace_output& trace = traces_.emplace_back(path.string(), standard_output);
-    if (!trace.is_open()) throw failure(failure_kind::system, trace.error(), path.string());
-    write_trace_header(trace.stream(), with_recovery_);
-  }
-
-  bool with_recovery_;              // the default rule's trace has its columns only
-  std::list<trace_output> traces_;  // they cannot move
-};
 
 bool figures_made(const run_request& r, const run_hooks& hooks) {
   figure_request request;
@@ -96,6 +65,14 @@ bool figures_made(const run_request& r, const run_hooks& hooks) {
 }
 
 }  // namespace
+
+trace_layout trace_layout_of(const run_request& request) {
+  trace_layout layout;
+  layout.set = runs_set_estimator(request.estimators);
+  layout.recovery = layout.set && request.recovery != recovery_rule::none;
+  layout.particles = runs_particle_filter(request.estimators);
+  return layout;
+}
 
 std::string open_basin_warning(const std::filesystem::path& dir) {
   return (dir / auv_file).lexically_normal().string() +
@@ -196,7 +173,10 @@ run_report run(const run_request& request, const run_hooks& hooks) {
   run_session session(request);  // checks the request before anything is made
   if (request.save_results) make_folder(request.results_folder(), "output folder");
   if (request.figures) make_folder(*request.figures, "figures folder");
-  run_traces traces(request, hooks.out ? *hooks.out : std::cout);
+  std::vector<std::filesystem::path> trace_files;
+  if (request.trace) trace_files.push_back(*request.trace);
+  if (request.figures) trace_files.push_back(*request.figures / figure_trace_name);
+  run_traces traces(trace_files, trace_layout_of(request), hooks.out ? *hooks.out : std::cout);
   run_hooks traced = hooks;
   traced.step = [&](int start, const step_record& r) {
     traces.write(start, r);

@@ -17,6 +17,7 @@
 #include "app/run/run_context.h"
 #include "app/run/run_request.h"
 #include "app/run/run_tally.h"
+#include "app/run/trace_csv.h"
 
 namespace psse {
 
@@ -50,6 +51,9 @@ struct run_hooks {
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
 };
+
+// The columns of the request's traces.
+trace_layout trace_layout_of(const run_request& request);
 
 // The warning of a run in which some beam met nothing.
 std::string open_basin_warning(const std::filesystem::path& dir);

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "display/pane.h"
 #include "display/pane_layout.h"
 #include "observer/observer.h"
+#include "particles/particle_filter.h"
 #include "vehicle/auv.h"
 #include "vehicle/controller.h"
 #include "vehicle/random_generator.h"
@@ -22,7 +24,8 @@ struct run_context {
   observer obs;
   controller ctrl;
   auv vehicle;
-  random_generator rng;  // one stream for every vehicle built in this context
+  std::optional<particle_filter> particles;  // when the run has the filter
+  random_generator rng;                      // one stream for every vehicle built in this context
 
   // With drawing off every pane is null: the same numbers, no pictures.
   explicit run_context(bool drawing = true);

@@ -74,6 +74,80 @@ void check_overrides(const std::vector<setting_override>& overrides) {
   }
 }
 
+run_estimators estimators_from_text(const std::string& text) {
+  for (run_estimators e :
+       {run_estimators::set, run_estimators::particles, run_estimators::set_and_particles}) {
+    if (text == estimators_text(e)) return e;
+  }
+  throw option_error("estimator", "must be set, particles or set,particles");
+}
+
+const char* estimators_text(run_estimators e) {
+  switch (e) {
+    case run_estimators::set:
+      return "set";
+    case run_estimators::particles:
+      return "particles";
+    case run_estimators::set_and_particles:
+      return "set,particles";
+  }
+  return "";
+}
+
+namespace {
+
+struct particle_setting {
+  const char* name;
+  double particle_settings::*value;
+  bool zero_allowed;
+};
+
+// A standard deviation of a metre a step or more is no motion model.
+constexpr double max_particle_setting = 1;
+
+constexpr particle_setting particle_setting_list[] = {
+    {"noise_xy", &particle_settings::noise_xy, true},
+    {"noise_theta", &particle_settings::noise_theta, true},
+    {"noise_v", &particle_settings::noise_v, true},
+    {"range_floor", &particle_settings::range_floor, false},
+};
+
+}  // namespace
+
+std::string particle_setting_names_text() {
+  std::string text;
+  for (const particle_setting& s : particle_setting_list) {
+    if (!text.empty()) text += ", ";
+    text += s.name;
+  }
+  return text;
+}
+
+void set_particle_setting(particle_settings& settings, const std::string& name, double value) {
+  for (const particle_setting& s : particle_setting_list) {
+    if (name == s.name) {
+      settings.*s.value = value;
+      return;
+    }
+  }
+  throw option_error("particle_settings", "\"" + name +
+                                              "\" is not a setting of the particle filter (" +
+                                              particle_setting_names_text() + ")");
+}
+
+void check_particle_settings(const particle_settings& settings) {
+  check_count(particles_rule, settings.count);
+  for (const particle_setting& s : particle_setting_list) {
+    const double v = settings.*s.value;
+    const bool allowed = (s.zero_allowed ? v >= 0 : v > 0) && v <= max_particle_setting;
+    if (!allowed) {
+      throw option_error("particle_settings", std::string(s.name) + " must be a number " +
+                                                  (s.zero_allowed ? "from 0" : "above 0") +
+                                                  " to 1 (" + round_trip(v) + " given)");
+    }
+  }
+}
+
 void check_run_request(const run_request& r) {
   check_count(seed_rule, r.seed);
   check_count(starts_rule, r.starts);
@@ -83,6 +157,7 @@ void check_run_request(const run_request& r) {
   check_overrides(r.overrides);
   check_range_tolerance(r.range_tolerance);
   check_map_error(r.map_error);
+  check_particle_settings(r.particles);
 }
 
 }  // namespace psse

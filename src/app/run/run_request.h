@@ -11,6 +11,7 @@
 
 #include "app/run/run_simulation.h"
 #include "observer/observer.h"
+#include "particles/particle_filter.h"
 #include "vehicle/run_state.h"
 
 namespace psse {
@@ -25,6 +26,8 @@ inline constexpr count_rule seed_rule{"seed", 0, 4294967295LL};
 inline constexpr count_rule starts_rule{"starts", 1, 1000000};
 // On k, tested in the tracking phase only; a billion steps is days of a run.
 inline constexpr count_rule max_steps_rule{"max_steps", 1, 1000000000};
+// Ten million particles are a gigabyte; more is a typo.
+inline constexpr count_rule particles_rule{"particles", 1, 10000000};
 
 // Threads (and a campaign's jobs) beyond this many wait more than they
 // work, and a huge count exhausts the machine before it fails: at most
@@ -55,6 +58,10 @@ struct run_request {
   // The true basin (the vehicle's) moved by up to E m, from a stream of its
   // own seeded by the seed; the observer keeps its map.
   double map_error = 0;
+  // Which estimators run, on the same readings; with both the controller
+  // steers from the set estimate.
+  run_estimators estimators = run_estimators::set;
+  particle_settings particles;                 // the particle filter's
   bool draw = true;                            // off: the same numbers, no pictures
   bool png = false;                            // also each pane as PNG
   std::optional<std::filesystem::path> trace;  // a CSV row per step; "-" standard output
@@ -74,6 +81,15 @@ void check_range_tolerance(double metres);
 // The rule an option's text names; throws option_error for any other text.
 recovery_rule recovery_from_text(const std::string& text);
 void check_map_error(double metres);
+// "set", "particles" or "set,particles"; throws option_error for any other.
+run_estimators estimators_from_text(const std::string& text);
+const char* estimators_text(run_estimators estimators);
+// Throws option_error naming the first setting of the filter not allowed.
+void check_particle_settings(const particle_settings& settings);
+// The settings of the filter by name, as `--particle-set` and a
+// campaign's axes give them: noise_xy, noise_theta, noise_v, range_floor.
+void set_particle_setting(particle_settings& settings, const std::string& name, double value);
+std::string particle_setting_names_text();
 void check_overrides(const std::vector<setting_override>& overrides);
 // Throws option_error unless the name is one a run may replace.
 void check_setting_name(const std::string& name);

@@ -1,5 +1,6 @@
 #include "app/run/run_simulation.h"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -62,7 +63,20 @@ interval range_measurement(double d, double tolerance) {
 
 interval heading_measurement(double theta) { return interval(theta) + interval(-0.001, 0.001); }
 
-namespace {}  // namespace
+bool runs_set_estimator(run_estimators e) { return e != run_estimators::particles; }
+bool runs_particle_filter(run_estimators e) { return e != run_estimators::set; }
+
+particle_model particle_model_of(const observer& obs, const run_state& state) {
+  particle_model model;
+  model.dt = state.dt;
+  model.p2 = obs.p2;
+  model.p3 = obs.p3;
+  model.p4 = obs.p4;
+  model.domain = obs.bounds;
+  model.map = obs.map;
+  model.p_inlier = state.p_inlier;
+  return model;
+}
 
 struct simulation_run::step_runner {
   simulation_run& run;
@@ -88,10 +102,19 @@ struct simulation_run::step_runner {
     const interval H = heading_measurement(record.reading.theta);
     const sonar_reading& r = record.reading;
     const double u1 = run.u1_, u2 = run.u2_;
-    record.outcome =
-        tracking ? ctx.obs.tracking_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H)
-                 : ctx.obs.startup_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H);
+    if (runs_set_estimator(run.options_.estimators)) {
+      const auto began = estimator_clock::now();
+      record.outcome =
+          tracking ? ctx.obs.tracking_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H)
+                   : ctx.obs.startup_step(ctx.state, ctx.world(), u1, u2, R, r.alpha, r.flag, H);
+      run.result_.set_seconds += seconds_since(began);
+    }
     record.obs = &ctx.obs;
+    if (ctx.particles) {
+      const auto began = estimator_clock::now();
+      record.particles = &ctx.particles->step(r.d, r.alpha, H, u1, u2);
+      run.result_.particle_seconds += seconds_since(began);
+    }
     return record;
   }
 
@@ -111,6 +134,11 @@ simulation_run::simulation_run(run_context& ctx, observer fresh_observer, auv fr
   ctx_.obs.reset();
   ctx_.vehicle = std::move(fresh_vehicle);
   startup_steps_left_ = ctx_.obs.m + 1;
+  ctx_.particles.reset();
+  if (runs_particle_filter(options_.estimators)) {
+    ctx_.particles.emplace(options_.particles, particle_model_of(ctx_.obs, ctx_.state),
+                           options_.particle_seed, ctx_.state.threads);
+  }
 }
 
 void simulation_run::end(run_end reason, bool with_log_tail) {
@@ -147,7 +175,8 @@ bool simulation_run::advance() {
     return false;
   }
   step_record record = runner.measure_and_observe(true);
-  if (is_empty(ctx_.obs.estimate)) {
+  const bool by_set = runs_set_estimator(options_.estimators);
+  if (by_set && is_empty(ctx_.obs.estimate)) {
     runner.report(record);
     end(run_end::estimate_empty, true);
     return false;
@@ -162,13 +191,19 @@ bool simulation_run::advance() {
   if (waypoint && ctx_.ctrl.reaches(entry, ctx_.vehicle.x, ctx_.vehicle.y)) {
     target_truly_reached_ = true;
   }
-  ctx_.ctrl.command(ctx_.state.dt, ctx_.obs.estimate, u1_, u2_);
+  ctx_.ctrl.command(ctx_.state.dt, by_set ? ctx_.obs.estimate : particle_point(), u1_, u2_);
   if (ctx_.ctrl.current != entry) {
     record.reached_truly = waypoint && target_truly_reached_;
     target_truly_reached_ = false;
   }
   runner.report(record);
   return true;
+}
+
+const box& simulation_run::particle_point() {
+  const particle_estimate& p = ctx_.particles->estimate();
+  for (int i = 1; i <= 4; ++i) particle_point_[i] = interval(p.mean[i - 1]);
+  return particle_point_;
 }
 
 run_result run_simulation(run_context& ctx, observer fresh_observer, auv fresh_vehicle,

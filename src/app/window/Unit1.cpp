@@ -250,7 +250,7 @@ void TForm1::open_session() {
   point_views_at_context();
   update_title();
   // A run with a recovery rule traces what it did, as `psse run --trace` does.
-  trace_ = recorded_trace(request_.recovery != recovery_rule::none);
+  trace_ = recorded_trace(trace_layout_of(request_));
   last_start_row_ = 0;
   replay_->clear();
   statusBar()->clearMessage();

@@ -50,8 +50,10 @@ void replay_panel::show_rows(const recorded_trace& trace, std::size_t first, std
     return;
   }
   setEnabled(true);
-  QStringList header = header_fields();
-  if (trace.with_recovery()) header << QString(recovery_trace_columns).split(',');
+  QStringList header;
+  for (const std::string& name : trace_column_names(trace.layout())) {
+    header << QString::fromStdString(name);
+  }
   row_->setColumnCount(static_cast<int>(header.size()));
   row_->setHorizontalHeaderLabels(header);
   const QSignalBlocker quiet(slider_);

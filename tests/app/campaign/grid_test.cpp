@@ -251,3 +251,81 @@ TEST(Grid, TypedValuesGetTheCommandLinesChecks) {
 
 }  // namespace
 }  // namespace psse
+
+namespace psse {
+namespace {
+
+TEST(GridEstimators, TheFilterForEveryCountAndSettingTheSetOnce) {
+  const std::vector<estimator_config> e =
+      parse_estimators("set,particles", "1000,10000", {"noise_xy=0.001,0.003"});
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_FALSE(e[0].particles);
+  const long long counts[] = {1000, 1000, 10000, 10000};
+  const double noise[] = {0.001, 0.003, 0.001, 0.003};
+  for (std::size_t i = 1; i < e.size(); ++i) {
+    EXPECT_TRUE(e[i].particles);
+    EXPECT_EQ(e[i].settings.count, counts[i - 1]);
+    EXPECT_EQ(e[i].settings.noise_xy, noise[i - 1]);
+    EXPECT_EQ(e[i].settings.range_floor, particle_settings{}.range_floor);
+    // Each reads back from the name the campaign's files give it.
+    EXPECT_EQ(estimator_config_of_text(estimator_config_text(e[i])), e[i]);
+  }
+  EXPECT_EQ(parse_estimators("particles,set", "50", {}).size(), 2u);
+  EXPECT_FALSE(estimator_config_of_text("particles:10:noise_xy=1"));
+  EXPECT_FALSE(estimator_config_of_text("kalman"));
+}
+
+TEST(GridEstimators, MalformedEstimatorOptionsSayWhatIsExpected) {
+  struct case_ {
+    const char *kinds, *counts, *set, *message;
+  };
+  const case_ cases[] = {
+      {"set,kalman", "10", "",
+       "estimators: expected set and particles separated by commas, "
+       "found \"kalman\""},
+      {"set,set", "10", "", "estimators: set is given twice"},
+      {"particles", "0", "", "particles: must be a whole number from 1 to 10000000"},
+      {"particles", "10,x", "",
+       "particles: expected whole numbers separated by commas, found "
+       "\"x\""},
+      {"particles", "10,10", "", "particles: 10 is given twice"},
+      {"particles", "10", "noise_xy=-1",
+       "particle_settings: noise_xy must be a number from 0 "
+       "to 1 (-1 given)"},
+      {"particles", "10", "wind=1",
+       "particle_settings: \"wind\" is not a setting of the "
+       "particle filter (noise_xy, noise_theta, noise_v, "
+       "range_floor)"},
+      {"particles", "10", "noise_v",
+       "particle_settings: expected NAME=V1,V2,... such as "
+       "noise_xy=0.001,0.002, found \"noise_v\""},
+  };
+  for (const case_& c : cases) {
+    std::vector<std::string> sets;
+    if (*c.set != '\0') sets.push_back(c.set);
+    try {
+      parse_estimators(c.kinds, c.counts, sets);
+      ADD_FAILURE() << c.kinds << " " << c.counts << " " << c.set;
+    } catch (const option_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(GridEstimators, AFilterPointRunsBothEstimatorsOnTheSameRun) {
+  campaign_grid grid;
+  grid.folders = {"f"};
+  grid.seeds = {3, 4};
+  grid.estimators = parse_estimators("set,particles", "100", {});
+  ASSERT_EQ(grid.size(), 4u);
+  EXPECT_EQ(grid.groups(), 2u);
+  const grid_point set = point_at(grid, 1), filter = point_at(grid, 3);
+  EXPECT_EQ(set.seed, filter.seed);
+  EXPECT_EQ(request_at(grid, set).estimators, run_estimators::set);
+  const run_request both = request_at(grid, filter);
+  EXPECT_EQ(both.estimators, run_estimators::set_and_particles);
+  EXPECT_EQ(both.particles.count, 100);
+}
+
+}  // namespace
+}  // namespace psse

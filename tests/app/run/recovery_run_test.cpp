@@ -42,7 +42,8 @@ struct standing_run {
   recorded_trace recorded;
   run_report report;
 
-  explicit standing_run(recovery_rule rule) : recorded(rule != recovery_rule::none) {
+  explicit standing_run(recovery_rule rule)
+      : recorded(trace_layout{.recovery = rule != recovery_rule::none}) {
     folder.write_small(10, 5, "u 0 0 100\n", 1);
     request.dir = folder.path();
     request.save_results = false;
