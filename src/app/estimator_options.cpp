@@ -1,5 +1,8 @@
 #include "app/estimator_options.h"
 
+#include <cmath>
+#include <string>
+
 #include "app/campaign/grid.h"
 #include "app/command_line.h"
 #include "config/failure.h"
@@ -61,7 +64,12 @@ void estimator_options::fill(run_request& r) const {
       if (earlier == name) throw option_error("particle_settings", name + " is given twice");
     }
     named.push_back(name);
-    set_particle_setting(r.particles, name, number_from_text(s.substr(equals + 1)));
+    const double value = number_from_text(s.substr(equals + 1));
+    if (std::isnan(value)) {
+      throw option_error("particle_settings",
+                         "expects NAME=VALUE with one number, not \"" + s + "\"");
+    }
+    set_particle_setting(r.particles, name, value);
   }
 }
 

@@ -21,10 +21,10 @@ namespace psse {
 // The filter's settings, each with the default the README states.
 struct particle_settings {
   long long count = 10000;      // N
-  double noise_xy = 0.002;      // m: standard deviation of x and of y added per step
+  double noise_xy = 0.01;       // m: standard deviation of x and of y added per step
   double noise_theta = 0.0002;  // rad per step
-  double noise_v = 0.002;       // m/s per step
-  double range_floor = 0.01;    // s0, m: the likelihood's spread beside 0.001 d
+  double noise_v = 0.01;        // m/s per step
+  double range_floor = 0.03;    // s0, m: the likelihood's spread beside 0.001 d
 };
 
 // What the filter knows of the experiment: the observer's motion model and

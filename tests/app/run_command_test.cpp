@@ -283,6 +283,14 @@ TEST_F(Command, CountsOutOfRangeSayWhatIsAllowed) {
       {{"run", "--starts", "0"}, "--starts: must be a whole number from 1 to 1000000"},
       {{"run", "--max-steps", "-5"}, "--max-steps: must be a whole number from 1 to 1000000000"},
       {{"run", "--starts", "two"}, "--starts: must be a whole number from 1 to 1000000"},
+      {{"run", "--estimator", "kalman"}, "--estimator: must be set, particles or set,particles"},
+      {{"run", "--particles", "0"}, "--particles: must be a whole number from 1 to 10000000"},
+      {{"estimate", "--readings", "r.csv", "--particle-set", "noise_xy=0.01,noise_v=0.01"},
+       "--particle-set: expects NAME=VALUE with one number, not \"noise_xy=0.01,noise_v=0.01\""},
+      {{"run", "--particle-set", "sigma=1"}, "\"sigma\" is not a setting of the particle filter"},
+      {{"run", "--particle-set", "range_floor=0"}, "range_floor must be a number above 0 to 1"},
+      {{"run", "--particle-set", "noise_v=1", "--particle-set", "noise_v=2"},
+       "--particle-set: noise_v is given twice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

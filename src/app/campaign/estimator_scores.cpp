@@ -58,16 +58,20 @@ void estimator_scores_builder::add(const step_record& r) {
   if (!r.tracking) return;
   ++scores_.tracking_steps;
   bool all = e.B != nullptr;
+  bool position = e.B != nullptr;
   for (int i = 0; i < 4; ++i) {
     const bool holds = e.B != nullptr && component_holds(*e.B, i, truth[i]);
     scores_.holding[i] += holds ? 1 : 0;
     all = all && holds;
+    if (i < 2) position = position && holds;
   }
   scores_.holding_all += all ? 1 : 0;
   misses_ = all ? 0 : misses_ + 1;
   scores_.longest_miss = std::max(scores_.longest_miss, misses_);
-  // Only a box that misses is silent: an empty estimate says it failed.
-  silent_misses_ = !all && e.B != nullptr ? silent_misses_ + 1 : 0;
+  // The vehicle is lost where its position is: a box that holds x and y
+  // but not a speed it barely observes has not lost it. Only a box that
+  // misses is silent: an empty estimate says it failed.
+  silent_misses_ = !position && e.B != nullptr ? silent_misses_ + 1 : 0;
   if (silent_misses_ == silent_loss_steps && !scores_.lost_k) scores_.lost_k = r.k;
 }
 

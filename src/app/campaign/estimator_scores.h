@@ -10,8 +10,8 @@
 
 namespace psse {
 
-// Steps in a row with a box that misses the truth before a run counts as
-// lost silently.
+// Steps in a row with a box that misses the true position before a run
+// counts as lost silently.
 inline constexpr int silent_loss_steps = 20;
 
 struct phase_scores {

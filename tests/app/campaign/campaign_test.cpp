@@ -718,3 +718,69 @@ TEST(OutlierProbability, CountsTheDrawsThatMakeAReadingWrong) {
 
 }  // namespace
 }  // namespace psse
+
+namespace psse {
+namespace {
+
+// Both estimators score one run each: the same seed, the same readings and
+// steps; only the estimator's own columns differ.
+TEST_F(Campaign, EstimatorsAreRowsOfTheSameRuns) {
+  campaign_options o = options(work_.path() / "both");
+  o.grid.seeds = parse_seeds("1-2");
+  o.grid.recoveries = parse_recoveries("hold-relocalise");
+  o.grid.estimators = parse_estimators("set,particles", "300", {});
+  o.traces = true;
+  ASSERT_EQ(run(o), 0) << err_.str();
+  const std::vector<std::string> runs = csv_lines(read_file(o.out / "runs.csv"));
+  ASSERT_EQ(runs.size(), 1u + 4);
+  EXPECT_EQ(runs[0], run_row_header(row_layout::with_estimators));
+  std::vector<run_row> rows;
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    const std::optional<run_row> row = parse_run_row(runs[i], row_layout::with_estimators);
+    ASSERT_TRUE(row) << runs[i];
+    rows.push_back(*row);
+  }
+  // The estimator varies slower than the seed.
+  for (std::size_t seed = 0; seed < 2; ++seed) {
+    const run_row& set = rows[seed];
+    const run_row& particles = rows[seed + 2];
+    EXPECT_EQ(set.estimator, "set");
+    EXPECT_EQ(particles.estimator, "particles");
+    EXPECT_EQ(set.seed, particles.seed);
+    EXPECT_EQ(set.steps, particles.steps);
+    EXPECT_EQ(set.wrong_readings, particles.wrong_readings);
+    EXPECT_EQ(set.steps_holding_truth, particles.steps_holding_truth);
+    EXPECT_EQ(set.scores.tracking_steps, particles.scores.tracking_steps);
+    EXPECT_GT(particles.scores.seconds, 0);
+  }
+  const std::vector<std::string> summary = csv_lines(read_file(o.out / "summary.csv"));
+  ASSERT_EQ(summary.size(), 1u + 2);
+  EXPECT_NE(summary[1].find(",set,"), std::string::npos) << summary[1];
+  EXPECT_NE(summary[2].find(",particles,300,"), std::string::npos) << summary[2];
+
+  // The same grid over the traces it kept, as recorded readings, scores
+  // the set estimator's steps as the runs did.
+  campaign_options again = options(work_.path() / "again");
+  again.grid.seeds.clear();
+  again.grid.recoveries = o.grid.recoveries;
+  again.grid.estimators = parse_estimators("set", "10000", {});
+  again.grid.recorded = recorded_runs_of({o.out / "traces"});
+  ASSERT_EQ(again.grid.recorded.size(), 4u);
+  for (std::size_t i = 0; i < again.grid.recorded.size(); ++i) {
+    again.grid.seeds.push_back(static_cast<std::uint32_t>(i + 1));
+  }
+  ASSERT_EQ(run(again), 0) << err_.str();
+  const std::vector<std::string> estimated = csv_lines(read_file(again.out / "runs.csv"));
+  ASSERT_EQ(estimated.size(), 1u + 4);
+  for (std::size_t i = 0; i < 2; ++i) {
+    // One estimator and no filter: the columns of a campaign without them.
+    const std::optional<run_row> row = parse_run_row(estimated[i + 1], row_layout::with_recovery);
+    ASSERT_TRUE(row) << estimated[i + 1];
+    EXPECT_EQ(row->steps_holding_truth, rows[i].steps_holding_truth);
+    EXPECT_EQ(row->boxes, rows[i].boxes);
+    EXPECT_EQ(row->bk, rows[i].bk);
+  }
+}
+
+}  // namespace
+}  // namespace psse

@@ -51,7 +51,13 @@ TEST(EstimatorScores, HoldsPerComponentAndCountsMisses) {
   EXPECT_EQ(s.seconds, 0.5);
 }
 
-TEST(EstimatorScores, TwentyMissesInARowWithABoxAreASilentLoss) {
+box missing_speed() {
+  box B = around_origin(1);
+  B[4] = interval(2, 3);
+  return B;
+}
+
+TEST(EstimatorScores, TwentyPositionMissesInARowWithABoxAreASilentLoss) {
   const box misses = beside_origin();
   struct case_ {
     int misses;
@@ -66,8 +72,19 @@ TEST(EstimatorScores, TwentyMissesInARowWithABoxAreASilentLoss) {
     for (int i = 0; i < c.misses; ++i) b.add(set_step(++k, &misses));
     const estimator_scores s = b.finish(0);
     EXPECT_EQ(s.end_state, std::string(c.end_state)) << c.misses;
-    if (c.misses >= 20) EXPECT_EQ(s.lost_k, (c.empty_first ? 1 : 0) + 20);
+    if (c.misses >= 20) {
+      EXPECT_EQ(s.lost_k, (c.empty_first ? 1 : 0) + 20);
+    }
   }
+  // A box that misses only the speed has not lost the vehicle, though
+  // every one of its steps is a miss.
+  const box speed_misses = missing_speed();
+  estimator_scores_builder b(false);
+  for (int k = 1; k <= 30; ++k) b.add(set_step(k, &speed_misses));
+  const estimator_scores s = b.finish(0);
+  EXPECT_EQ(s.end_state, "holding");
+  EXPECT_EQ(s.longest_miss, 30);
+  EXPECT_EQ(s.holding[3], 0);
 }
 
 TEST(EstimatorScores, TheFilterIsScoredByItsCentralBoxAndMean) {
