@@ -50,7 +50,7 @@ void BM_estimate_bundled_trace(benchmark::State& state) {
   request.run.draw = false;
   request.run.threads = 1;
   request.run.estimators = state.range(0) == 0 ? run_estimators::set : run_estimators::particles;
-  request.run.particles.count = state.range(1);
+  if (state.range(1) > 0) request.run.particles.count = state.range(1);
   request.readings = bundled_trace();
   int steps = 0;
   for (auto _ : state) {
@@ -60,8 +60,9 @@ void BM_estimate_bundled_trace(benchmark::State& state) {
     state.SetIterationTime(request.run.estimators == run_estimators::set ? r.set_seconds
                                                                          : r.particle_seconds);
   }
-  state.counters["ms_per_step"] = benchmark::Counter(
-      steps * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Seconds a step.
+  state.counters["per_step"] = benchmark::Counter(
+      steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 // {0, 0}: the set estimator; {1, N}: the particle filter with N particles.
 BENCHMARK(BM_estimate_bundled_trace)
