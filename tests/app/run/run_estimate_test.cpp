@@ -85,9 +85,13 @@ TEST(Estimate, ATraceReadBackGivesItsEstimateToTheBit) {
   ASSERT_EQ(report.runs.size(), 2u);
   const trace_table ran(read_file(ex.run_trace)), again(read_file(ex.estimate_trace));
   ASSERT_EQ(ran.rows.size(), again.rows.size());
-  for (const char* name :
-       {"run", "k", "status", "pav_x_lo", "pav_y_hi", "pav_theta_lo", "pav_v_hi", "est_x_hi",
-        "est_v_lo", "contains", "boxes", "bk", "outliers", "x", "theta", "d", "flag"}) {
+  std::vector<std::string> compared{"run",      "k", "status", "contains", "boxes", "bk",
+                                    "outliers", "x", "theta",  "d",        "flag"};
+  for (const std::string& name : ran.names) {
+    if (name.starts_with("pav_") || name.starts_with("est_")) compared.push_back(name);
+  }
+  ASSERT_EQ(compared.size(), 11u + 16);
+  for (const std::string& name : compared) {
     EXPECT_EQ(ran.column(name), again.column(name)) << name;
   }
   // The controller is not in the readings.
