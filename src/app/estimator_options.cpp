@@ -32,7 +32,7 @@ void estimator_options::add_to(CLI::App& command) {
   command
       .add_option("--estimator", estimator_,
                   "set (the interval observer), particles (the particle filter) or "
-                  "set,particles (both on the same readings, steering from the set estimate)")
+                  "set,particles (both on the same readings; a run steers from the set estimate)")
       ->capture_default_str();
   command.add_option("--particles", particles_, "Particles of the particle filter")
       ->capture_default_str();

@@ -363,8 +363,8 @@ class readings_parser {
     } else {
       const double previous = runs.back().steps.back().t;
       if (!(std::abs(step.t - previous - dt_) <= time_step_tolerance)) {
-        fail("t = " + round_trip(step.t) + " does not follow " + round_trip(previous) +
-             " by dt = " + round_trip(dt_));
+        fail(column_label(*place(used::t)) + ": t = " + round_trip(step.t) + " does not follow " +
+             round_trip(previous) + " by dt = " + round_trip(dt_));
       }
     }
     runs.back().steps.push_back(step);

@@ -245,9 +245,9 @@ TEST(ReadingsFile, EveryFaultNamesItsLineColumnAndWhatWasExpected) {
       {header + row + "\n" + row, 3,
        "expected a row of readings, found a blank line (only the end of the file may have them)"},
       {header + "0.01,1,0,0,0,0\n0.02,1,0,0,0,0\n0.04,1,0,0,0,0\n", 4,
-       "t = 0.04 does not follow 0.02 by dt = 0.01"},
+       "column 1 (t): t = 0.04 does not follow 0.02 by dt = 0.01"},
       {header + "0.02,1,0,0,0,0\n0.01,1,0,0,0,0\n", 3,
-       "t = 0.01 does not follow 0.02 by dt = 0.01"},
+       "column 1 (t): t = 0.01 does not follow 0.02 by dt = 0.01"},
       {"run,t,d,alpha,u1,u2,theta\n1,0,1,0,0,0,0\n2,0,1,0,0,0,0\n1,0.01,1,0,0,0,0\n", 4,
        "run 1 appears again after run 2 (a run's rows must follow one another)"},
       // The CR of a CR LF line end is no part of the last field.
