@@ -342,8 +342,18 @@ def _csv_field(text):
     return text
 
 
+def _float_text(value):
+    """The shortest text that reads back as the same double; a whole one (but -0.0) without
+    its ".0", so that flags and run numbers held as floats read as whole numbers."""
+    if value == 0 and math.copysign(1.0, value) < 0:
+        return "-0.0"
+    if value.is_integer() and abs(value) < 2.0**53:
+        return str(int(value))
+    return repr(value)
+
+
 def _column_texts(name, values):
-    """A column's fields as CSV text; a float as the shortest text that reads back as it."""
+    """A column's fields as CSV text."""
     if values.ndim != 1:
         raise ValueError(f"readings: column {name!r} is not one value per row "
                          f"(shape {values.shape})")
@@ -352,7 +362,7 @@ def _column_texts(name, values):
     if values.dtype.kind in "iu":
         return [str(v) for v in values.tolist()]
     if values.dtype.kind == "f":
-        return [repr(v) for v in values.tolist()]
+        return [_float_text(v) if math.isfinite(v) else repr(v) for v in values.tolist()]
     return [_csv_field(str(v)) for v in values.tolist()]
 
 
@@ -375,6 +385,8 @@ def _readings(readings):
         path = os.fspath(readings)
         if not os.path.exists(path):
             raise FileNotFoundError(errno.ENOENT, "no such readings file", path)
+        if os.path.isdir(path):
+            raise IsADirectoryError(errno.EISDIR, "a folder, not a readings file", path)
         return path, None
     if hasattr(readings, "keys") and hasattr(readings, "__getitem__"):
         return None, _readings_text(readings)
