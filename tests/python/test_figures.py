@@ -91,6 +91,13 @@ def two_runs_trace(work):
     return run_trace(BASIN, work, "two_starts", "--starts", "2")
 
 
+@pytest.fixture(scope="session")
+def particles_trace(work):
+    """The set estimate and the particle filter beside it, on the same readings."""
+    return run_trace(BASIN, work, "particles", "--estimator", "set,particles", "--particles",
+                     "300")
+
+
 def run_campaign(out, seeds):
     psse_command("campaign", "--dir", BASIN, "--seeds", seeds, "--set", f"q={EMPTYING_Q},35",
                  "--max-steps", "100", "--jobs", "4", "--out", out)
@@ -156,10 +163,10 @@ def check_written(paths, out, names, formats=("png",)):
 
 # --- a run's trace -----------------------------------------------------------------------
 
-@pytest.mark.parametrize("which", ["bundled", "emptied"])
+@pytest.mark.parametrize("which", ["bundled", "emptied", "particles"])
 def test_each_run_figure_is_drawn_and_saved(which, request, tmp_path):
     trace = request.getfixturevalue(f"{which}_trace")
-    configuration = BUNDLED if which == "bundled" else dict(BUNDLED, q=EMPTYING_Q)
+    configuration = dict(BUNDLED, q=EMPTYING_Q) if which == "emptied" else BUNDLED
     figures = trace_plots(trace, configuration)
     assert [name for name, _ in figures] == RUN_FIGURES
     for _, figure in figures:
@@ -202,6 +209,37 @@ def test_misses_and_the_empty_step_are_marked(emptied_trace, tmp_path):
         for time_axes in figures[name].axes:
             lines = [line for line in time_axes.lines if line.get_label().startswith("estimate empty")]
             assert len(lines) == 1 and list(lines[0].get_xdata()) == [empty.t, empty.t], name
+
+
+def labelled(ax, label):
+    return [a for a in [*ax.lines, *ax.collections] if a.get_label() == label]
+
+
+def test_the_state_figure_draws_the_particle_filters_box_beside_the_pavings(particles_trace,
+                                                                             bundled_trace):
+    rows = pd.read_csv(particles_trace)
+    state = dict(trace_plots(particles_trace, BUNDLED))["state"]
+    for ax, name in zip(state.axes, ("x", "y", "theta", "v")):
+        assert len(labelled(ax, "paving box")) == 1, name
+        [band] = labelled(ax, "particle filter's 95 % box")
+        [mean] = labelled(ax, "particle filter's mean")
+        # Headings as the trace has them: no whole turn to take off in this short run.
+        np.testing.assert_array_equal(mean.get_ydata(), rows[f"pf_{name}"], err_msg=name)
+        y = band.get_paths()[0].vertices[:, 1]
+        assert (y.min(), y.max()) == (rows[f"pf_{name}_lo"].min(), rows[f"pf_{name}_hi"].max())
+        assert len(labelled(ax, f"true {name}")) == 1
+    # Without the filter's columns, nothing of it.
+    plain = dict(trace_plots(bundled_trace, BUNDLED))["state"]
+    assert not [a for ax in plain.axes for a in [*ax.lines, *ax.collections]
+                if "particle" in a.get_label()]
+
+
+def test_a_trace_of_the_particle_filter_alone_is_refused_for_what_it_lacks(work, capsys,
+                                                                            tmp_path):
+    trace = run_trace(BASIN, work, "particles_alone", "--estimator", "particles",
+                      "--particles", "300")
+    assert main(["run", str(trace), "--dir", str(BASIN), "--out", str(tmp_path / "figs")]) == 2
+    assert f"{trace}:1: a trace of the particle filter alone" in capsys.readouterr().err
 
 
 def test_heading_band_is_moved_by_whole_turns_to_the_truth(bundled_trace, tmp_path):
@@ -508,6 +546,15 @@ BAD_TRACES = [
       for column, row in [("x", 2), ("pav_x_lo", 60), ("est_x_lo", 2), ("contains", 60)]],
     pytest.param("bundled_trace", field_case("phase", 2, '"startup"', "holds a quote"),
                  id="quoted word"),
+    pytest.param("particles_trace", field_case("pf_event", 3, "lost", "column pf_event holds "
+                                               "'lost', expected none or resampled or "
+                                               "reinitialised"), id="pf_event unknown"),
+    pytest.param("particles_trace", field_case("pf_contains", 3, "2", "column pf_contains holds "
+                                               "'2', expected 0 or 1"), id="pf_contains 2"),
+    pytest.param("particles_trace", field_case("pf_x_hi", 70, "", "column pf_x_hi is blank, "
+                                               "expected a value"), id="pf_x_hi blank"),
+    pytest.param("particles_trace", field_case("pf_ess", 70, "inf", "column pf_ess holds 'inf', "
+                                               "expected a finite number"), id="pf_ess inf"),
     pytest.param("bundled_trace", field_case("phase", 60, "startup", "a startup row after the "
                                              "tracking phase of run 1, expected tracking "
                                              "(start-up comes first)"),
