@@ -299,6 +299,122 @@ def test_a_campaign_over_recovery_rules_has_a_group_per_rule(work):
         read_campaign(edited)
 
 
+PNG = b"\x89PNG\r\n\x1a\n"
+
+
+@pytest.fixture(scope="session")
+def estimators_campaign(work):
+    """The set estimator and the filter with two counts, at two outlier rates."""
+    out = work / "estimators_campaign"
+    psse_command("campaign", "--dir", BASIN, "--seeds", "1-2", "--p-inlier", "0.5,0.6",
+                 "--estimators", "set,particles", "--particles", "100,1000", "--max-steps",
+                 "100", "--jobs", "4", "--out", out)
+    return out
+
+
+def lines_by_label(ax):
+    return {line.get_label(): line.get_xydata().tolist() for line in ax.lines}
+
+
+def test_a_campaign_comparing_estimators_draws_them_against_each_stress_axis(
+        estimators_campaign, tmp_path):
+    figures = campaign_plots(estimators_campaign)
+    names = ["survival", "reliability", "sweep_p_inlier", "containment", "estimators_p_inlier",
+             "estimators_particles"]
+    assert [name for name, _ in figures] == names
+    figures = dict(figures)
+    check_figure(figures["estimators_p_inlier"])
+    check_figure(figures["estimators_particles"])
+    # The runs' own figures once per group of the steering set estimate, not per estimator.
+    assert len(figures["survival"].axes) == 2
+
+    summary = pd.read_csv(estimators_campaign / "summary.csv")
+    containment, lost = figures["estimators_p_inlier"].axes
+    expected = {}
+    for label, rows in (("set estimator", summary[summary.estimator == "set"]),
+                        *((f"particle filter, N = {n}", summary[summary.particles == n])
+                          for n in (100, 1000))):
+        expected[label] = np.c_[1 - rows.p_inlier, rows.contains].tolist()
+    assert lines_by_label(containment) == expected
+    assert containment.get_xlabel().startswith("outlier rate")
+
+    # Against N, the set estimator has no count: a level line at its containment per p_inlier.
+    containment = figures["estimators_particles"].axes[0]
+    levels = {line.get_label(): line.get_ydata()[0] for line in containment.lines
+              if line.get_label().startswith("set estimator")}
+    set_rows = summary[summary.estimator == "set"]
+    assert levels == {f"set estimator; p_inlier = {p:g}": c
+                      for p, c in zip(set_rows.p_inlier, set_rows.contains)}
+    for path in save_figures(figures.items(), tmp_path):
+        assert Path(path).read_bytes().startswith(PNG)
+
+
+@pytest.mark.parametrize("source", ["seeds", "readings"])
+def test_estimators_on_the_same_runs_are_drawn_side_by_side(source, work, bundled_trace,
+                                                            tmp_path):
+    out = work / f"side_by_side_{source}"
+    runs = ["--seeds", "1-2", "--max-steps", "100"] if source == "seeds" else \
+        ["--readings", bundled_trace]
+    psse_command("campaign", "--dir", BASIN, *runs, "--estimators", "set,particles",
+                 "--particles", "200", "--out", out)
+    figures = campaign_plots(out)
+    assert [name for name, _ in figures][-1] == "estimators"
+    containment, lost = dict(figures)["estimators"].axes
+    summary = pd.read_csv(out / "summary.csv")
+    assert [t.get_text() for t in containment.get_xticklabels()] == ["set estimator",
+                                                                     "particle filter"]
+    drawn = sorted(np.concatenate([line.get_xydata() for line in containment.lines]).tolist())
+    assert drawn == [[0.0, summary.contains[0]], [1.0, summary.contains[1]]]
+    for ax in (containment, lost):
+        assert ax.get_title() and ax.get_ylabel() and ax.get_legend() is not None
+    for path in save_figures(figures, tmp_path):
+        assert Path(path).read_bytes().startswith(PNG)
+
+
+def replaced_in_line(name, line, old, new):
+    def edit(folder):
+        lines = (folder / name).read_text().split("\n")
+        assert old in lines[line - 1]
+        lines[line - 1] = lines[line - 1].replace(old, new, 1)
+        (folder / name).write_text("\n".join(lines))
+    return edit
+
+
+# estimators_campaign: per p_inlier, set then particles 100 and 1000, seeds 1-2: runs 1-6 are
+# p_inlier 0.5, runs 3 and 4 (lines 4 and 5) the filter with 100 particles.
+@pytest.mark.parametrize("edit, name, line, message", [
+    (replaced_in_line("runs.csv", 4, ",particles,100,", ",particles,1000,"), "runs.csv", 4,
+     "run 3 has particles = 1000, expected 100 as campaign.txt's estimators have it"),
+    (replaced_in_line("runs.csv", 2, ",set,0,", ",particles,0,"), "runs.csv", 2,
+     "run 1 has estimator = particles, expected set"),
+    (replaced_in_line("campaign.txt", 10, "estimators set", "estimators kalman"),
+     "campaign.txt", 10, "expected 'estimators' followed by set or particles:N"),
+], ids=["count", "kind", "unknown estimator"])
+def test_an_estimator_not_the_grids_is_refused(edit, name, line, message, estimators_campaign,
+                                               tmp_path):
+    folder = tmp_path / "edited"
+    shutil.copytree(estimators_campaign, folder)
+    edit(folder)
+    with pytest.raises(FigureInputError) as refused:
+        read_campaign(folder)
+    assert f"{folder / name}:{line}: " in str(refused.value)
+    assert message in str(refused.value)
+
+
+def test_summary_lost_runs_must_be_the_runs_own(estimators_campaign, tmp_path):
+    folder = tmp_path / "edited"
+    shutil.copytree(estimators_campaign, folder)
+    header, *rows = (folder / "summary.csv").read_text().splitlines()
+    at = header.split(",").index("ended_lost")
+    fields = rows[1].split(",")
+    fields[at] = str(int(fields[at]) + 1)
+    rows[1] = ",".join(fields)
+    (folder / "summary.csv").write_text("\n".join([header, *rows]) + "\n")
+    with pytest.raises(FigureInputError, match=r"summary.csv:3: ended_lost is \d+, expected \d+, "
+                                               "its runs whose estimator ended lost"):
+        read_campaign(folder)
+
+
 def test_interval_helpers():
     mean, lo, hi = mean_interval([1.0, 2.0, 3.0, float("nan")])  # sample sd 1 over 3 runs
     assert (mean, lo, hi) == pytest.approx((2, 2 - 1.959964 / math.sqrt(3), 2 + 1.959964 / math.sqrt(3)))
