@@ -181,7 +181,7 @@ def sweep_figure(setting, runs, summary):
     figure = Figure(figsize=(12, 5), layout="constrained")
     success, width = figure.subplots(1, 2)
     others = [c for c in group_columns(summary) if c != setting and summary[c].nunique() > 1]
-    lines = summary.groupby(others, sort=False) if others else [((), summary)]
+    lines = _grouped(summary, others) if others else [((), summary)]
     xs, success_values, width_values = [], [], []
     for colour, (key, rows) in enumerate(lines):
         key = key if isinstance(key, tuple) else (key,)
@@ -212,6 +212,12 @@ def sweep_figure(setting, runs, summary):
     width.set_ylabel("mean paving-box width over tracking steps (m)")
     width.set_title(f"Box width against {setting} (mean, 95 % interval over runs)")
     return figure
+
+
+def _grouped(table, columns):
+    """The table's rows by the values of the columns, in the order they come; one column is
+    grouped by its name, as pandas wants it."""
+    return table.groupby(columns[0] if len(columns) == 1 else columns, sort=False)
 
 
 def _members(runs, group_row):
@@ -316,7 +322,7 @@ def estimators_figure(summary, axis, filter_varies):
         others.append("estimator")  # named on every line, compared or not
     shown = [c for c in filter_varies if c != axis]
     xs, shares, contained = [], [], []
-    for n, (_, rows) in enumerate(summary.groupby(others, sort=False)):
+    for n, (_, rows) in enumerate(_grouped(summary, others)):
         rows = rows.sort_values(axis)
         name = _line_label(rows.iloc[0], others, shown)
         style = dict(color=f"C{n % 10}", label=name)
