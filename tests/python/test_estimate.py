@@ -243,6 +243,14 @@ def test_a_campaign_compares_estimators_on_the_same_runs(tmp_path, run_binary):
     assert [seed for seed, *_ in by_estimator["set"]] == ["1", "2"]
 
 
+def test_without_pandas_the_estimators_rows_are_dicts_of_text_and_numbers(monkeypatch,
+                                                                          tmp_path):
+    monkeypatch.setitem(sys.modules, "pandas", None)
+    rows = psse.campaign(BASIN, [1], estimators="set,particles", particles=FEW, max_steps=30,
+                         out=tmp_path / "c")
+    assert [(r["estimator"], r["particles"]) for r in rows] == [("set", 0), ("particles", FEW)]
+
+
 @pytest.fixture(scope="module")
 def recorded(psse_binary, tmp_path_factory):
     """A trace of two runs, to be estimated."""
