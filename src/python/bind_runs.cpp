@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -15,6 +16,9 @@
 
 #include "app/campaign/campaign_run.h"
 #include "app/campaign/campaign_runner.h"
+#include "app/campaign/grid.h"
+#include "app/run/run_estimate.h"
+#include "app/run/run_request.h"
 #include "config/failure.h"
 #include "observer/observer.h"
 #include "observer/recovery.h"
@@ -105,32 +109,78 @@ py::dict trace_dict(trace_columns_data&& trace) {
   return columns;
 }
 
-py::dict run_binding(const std::filesystem::path& folder, const py::int_& seed,
-                     const py::int_& max_steps, double p_inlier,
-                     const std::vector<std::pair<std::string, double>>& overrides,
-                     const py::int_& threads, const std::string& recovery, double range_tolerance,
-                     double map_error) {
+using named_values = std::vector<std::pair<std::string, double>>;
+
+// What psse.run and psse.estimate both take: how the estimators run.
+struct estimating_arguments {
+  py::int_ seed;
+  double p_inlier = run_p_inlier;
+  named_values overrides;
+  py::int_ threads;
+  std::string recovery, estimator;
+  double range_tolerance = 0;
+  py::int_ particles;
+  named_values particle_settings;
+};
+
+// Throws option_error for a text that names no rule, estimator or setting.
+void fill_estimating(run_request& request, const estimating_arguments& a) {
+  request.seed = wide(a.seed);
+  request.p_inlier = a.p_inlier;
+  request.threads = wide(a.threads);
+  request.range_tolerance = a.range_tolerance;
+  for (const auto& [name, value] : a.overrides) request.overrides.push_back({name, value});
+  request.recovery = recovery_from_text(a.recovery);
+  request.estimators = estimators_from_text(a.estimator);
+  request.particles.count = wide(a.particles);
+  for (const auto& [name, value] : a.particle_settings) {
+    set_particle_setting(request.particles, name, value);
+  }
+}
+
+// The request's estimating options, as the result says what was asked.
+void add_asked(py::dict& result, const run_request& request) {
+  result["estimator"] = estimators_text(request.estimators);
+  result["particles"] = runs_particle_filter(request.estimators) ? request.particles.count : 0;
+  result["recovery"] = rule_name(request.recovery);
+  result["range_tolerance"] = request.range_tolerance;
+}
+
+void add_tally(py::dict& result, const run_tally& tally) {
+  result["t"] = tally.t;
+  result["estimating_steps"] = tally.estimating_steps;
+  result["steps_holding_truth"] = tally.steps_holding_truth;
+  result["boxes"] = tally.boxes;
+  result["recoveries"] = tally.recoveries;
+  result["steps_held"] = tally.steps_held;
+  result["relocalisations"] = tally.relocalisations;
+  result["steps_after_recovery"] = tally.steps_after_recovery;
+  result["holding_after_recovery"] = tally.holding_after_recovery;
+}
+
+// A failure of a run or an estimate as the Python exception it becomes.
+[[noreturn]] void raise_run_failure(const failure& e, const python_signals& handlers) {
+  if (e.kind() != failure_kind::interrupted) throw;
+  if (handlers.seen()) throw py::error_already_set();
+  raise_keyboard_interrupt();
+}
+
+py::dict run_binding(const std::filesystem::path& folder, const py::int_& max_steps,
+                     double map_error, const estimating_arguments& arguments) {
   run_request request;
   request.dir = folder;
-  request.seed = wide(seed);
   request.max_steps = wide(max_steps);
-  request.p_inlier = p_inlier;
-  request.threads = wide(threads);
-  request.range_tolerance = range_tolerance;
   request.map_error = map_error;
-  for (const auto& [name, value] : overrides) request.overrides.push_back({name, value});
   python_signals handlers;
   python_run_report report;
   try {
-    request.recovery = recovery_from_text(recovery);
+    fill_estimating(request, arguments);
     py::gil_scoped_release unlocked;
     report = run_folder(request, [&] { return handlers.raised(); });
   } catch (const option_error& e) {
     raise_spelled(e, {{"dir", "folder"}});
   } catch (const failure& e) {
-    if (e.kind() != failure_kind::interrupted) throw;
-    if (handlers.seen()) throw py::error_already_set();
-    raise_keyboard_interrupt();
+    raise_run_failure(e, handlers);
   }
   const start_report& start = report.start;
   py::dict result;
@@ -138,27 +188,64 @@ py::dict run_binding(const std::filesystem::path& folder, const py::int_& seed,
   result["steps"] = start.run.k;
   result["reason"] = describe(start.run.reason);
   result["ended"] = short_name(start.run.reason);
-  result["t"] = start.tally.t;
   result["waypoints_reached"] = start.waypoints_reached;
   result["waypoints"] = start.waypoints;
   result["entries_done"] = start.entries_done;
   result["entries"] = start.entries;
-  result["estimating_steps"] = start.tally.estimating_steps;
-  result["steps_holding_truth"] = start.tally.steps_holding_truth;
-  result["boxes"] = start.tally.boxes;
-  result["recovery"] = rule_name(request.recovery);
-  result["range_tolerance"] = request.range_tolerance;
+  add_tally(result, start.tally);
+  add_asked(result, request);
   result["map_error"] = request.map_error;
-  result["recoveries"] = start.tally.recoveries;
-  result["steps_held"] = start.tally.steps_held;
-  result["relocalisations"] = start.tally.relocalisations;
-  result["steps_after_recovery"] = start.tally.steps_after_recovery;
-  result["holding_after_recovery"] = start.tally.holding_after_recovery;
   result["reached_truly"] = start.tally.reached_truly;
   result["log"] = py::bytes(start.run.log).attr("decode")("latin-1");
   result["unbounded_range"] = start.run.unbounded_range;
   result["warnings"] = report.warnings;
   return result;
+}
+
+// Readings from a file, or CSV text named `name` in messages.
+py::list estimate_binding(const std::filesystem::path& folder,
+                          const std::optional<std::filesystem::path>& file,
+                          const std::optional<std::string>& text, const std::string& name,
+                          const estimating_arguments& arguments) {
+  estimate_request request;
+  request.run.dir = folder;
+  if (file) request.readings = *file;
+  if (text) {
+    request.readings = name;
+    request.readings_text = *text;
+  }
+  python_signals handlers;
+  python_estimate_report report;
+  try {
+    fill_estimating(request.run, arguments);
+    py::gil_scoped_release unlocked;
+    report = estimate_readings(request, [&] { return handlers.raised(); });
+  } catch (const option_error& e) {
+    raise_spelled(e, {{"dir", "folder"}});
+  } catch (const failure& e) {
+    raise_run_failure(e, handlers);
+  }
+  py::list runs;
+  for (python_estimated_run& estimated : report.runs) {
+    const estimated_run& r = estimated.run;
+    py::dict result;
+    result["trace"] = trace_dict(std::move(estimated.trace));
+    result["run"] = r.run;
+    result["rows"] = r.rows;
+    result["steps"] = r.steps;
+    result["empty_at_k"] = r.empty_at_k ? py::object(py::int_(*r.empty_at_k)) : py::none();
+    add_tally(result, r.tally);
+    add_asked(result, request.run);
+    result["particle_steps_holding_truth"] = r.particle_steps_holding_truth;
+    result["has_truth"] = r.has_truth;
+    result["unbounded_range"] = r.unbounded_range;
+    result["set_seconds"] = r.set_seconds;
+    result["particle_seconds"] = r.particle_seconds;
+    result["summary"] = estimate_summary_text(r, request.run.estimators);
+    result["warnings"] = report.warnings;
+    runs.append(result);
+  }
+  return runs;
 }
 
 py::dict configuration_binding(const std::filesystem::path& folder) {
@@ -199,6 +286,7 @@ const std::map<std::string, std::string> campaign_names = {{"dir", "dirs"},
                                                            {"overrides", "settings"}};
 
 std::vector<std::uint32_t> seeds_of(const py::object& seeds) {
+  if (seeds.is_none()) return checked_seeds({});
   if (py::isinstance<py::str>(seeds)) return parse_seeds(seeds.cast<std::string>());
   std::vector<long long> given;
   for (const py::handle s : seeds) given.push_back(wide(s.cast<py::int_>()));
@@ -215,28 +303,69 @@ shard shard_of(const py::object& part) {
   return checked_shard(wide(t[0].cast<py::int_>()), wide(t[1].cast<py::int_>()));
 }
 
-// The values of the recovery's axes, as psse.campaign gives them.
+// The values of the recovery's axes, as psse.campaign gives them; no rules
+// given: the command's default.
 struct recovery_axes {
-  std::vector<std::string> rules;
+  std::optional<std::vector<std::string>> rules;
   std::vector<double> range_tolerances, map_errors;
 };
 
+// The estimators' axes, as psse.campaign gives them.
+struct estimator_axes {
+  std::vector<std::string> kinds;
+  std::vector<py::int_> particles;
+  std::vector<std::pair<std::string, std::vector<double>>> particle_settings;
+};
+
+// What the grid runs on: seeds of simulated runs, or recorded readings
+// (none given: simulated runs).
+struct run_sources {
+  py::object seeds;
+  std::vector<std::filesystem::path> readings;
+};
+
+void set_sources(campaign_grid& grid, const run_sources& sources,
+                 const std::vector<double>& map_errors) {
+  if (sources.readings.empty()) {
+    grid.seeds = seeds_of(sources.seeds);
+    return;
+  }
+  // As the command: every recorded run once, numbered from 1 as its seed.
+  if (!sources.seeds.is_none()) {
+    throw option_error("seeds", "is not for recorded readings, each estimated once");
+  }
+  if (map_errors != std::vector<double>{0}) {
+    throw option_error("map_error", "is not for recorded readings: their basin is what it was");
+  }
+  grid.recorded = recorded_runs_of(sources.readings);
+  for (std::size_t i = 1; i <= grid.recorded.size(); ++i) {
+    grid.seeds.push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
 campaign_options campaign_request(
-    const std::vector<std::filesystem::path>& dirs, const py::object& seeds,
+    const std::vector<std::filesystem::path>& dirs, const run_sources& sources,
     const std::vector<std::pair<std::string, std::vector<double>>>& settings,
     const std::vector<double>& p_inliers, const recovery_axes& recovery,
-    const std::filesystem::path& out, const py::int_& jobs, const py::object& part, bool traces,
-    const py::int_& max_steps) {
+    const estimator_axes& estimators, const std::filesystem::path& out, const py::int_& jobs,
+    const py::object& part, bool traces, const py::int_& max_steps) {
   campaign_options o;
   o.grid.folders = dirs;
-  o.grid.seeds = seeds_of(seeds);
+  set_sources(o.grid, sources, recovery.map_errors);
   for (const auto& [name, values] : settings) {
     for (const setting_axis& earlier : o.grid.settings) {
       if (earlier.name == name) throw option_error("overrides", name + " is set twice");
     }
     o.grid.settings.push_back({name, values});
   }
-  o.grid.recoveries = checked_recoveries(recovery.rules);
+  std::vector<long long> counts;
+  for (const py::int_& n : estimators.particles) counts.push_back(wide(n));
+  o.grid.estimators = checked_estimators(estimators.kinds, counts, estimators.particle_settings);
+  // As the command: a comparison lets a run go on where the two estimators
+  // differ most, unless told otherwise.
+  const std::vector<std::string> default_rules{o.grid.has_estimator_axis() ? "hold-relocalise"
+                                                                           : "none"};
+  o.grid.recoveries = checked_recoveries(recovery.rules.value_or(default_rules));
   o.grid.range_tolerances = checked_range_tolerances(recovery.range_tolerances);
   o.grid.map_errors = checked_map_errors(recovery.map_errors);
   o.grid.p_inliers = p_inliers;
@@ -251,16 +380,17 @@ campaign_options campaign_request(
 // The configuration's warnings and those the runs found, each once.
 std::vector<std::string> campaign_binding(
     const std::vector<std::filesystem::path>& dirs, const py::object& seeds,
+    const std::vector<std::filesystem::path>& readings,
     const std::vector<std::pair<std::string, std::vector<double>>>& settings,
-    const std::vector<double>& p_inliers, const std::vector<std::string>& recoveries,
+    const std::vector<double>& p_inliers, const std::optional<std::vector<std::string>>& recoveries,
     const std::vector<double>& range_tolerances, const std::vector<double>& map_errors,
-    const std::filesystem::path& out, const py::int_& jobs, const py::object& part, bool traces,
-    const py::int_& max_steps) {
+    const estimator_axes& estimators, const std::filesystem::path& out, const py::int_& jobs,
+    const py::object& part, bool traces, const py::int_& max_steps) {
   std::vector<std::string> warnings;
   try {
-    campaign_options o = campaign_request(dirs, seeds, settings, p_inliers,
-                                          {recoveries, range_tolerances, map_errors}, out, jobs,
-                                          part, traces, max_steps);
+    campaign_options o = campaign_request(dirs, {seeds, readings}, settings, p_inliers,
+                                          {recoveries, range_tolerances, map_errors}, estimators,
+                                          out, jobs, part, traces, max_steps);
     o.warning = [&](const std::string& w) { warnings.push_back(w); };
     std::ostringstream table, progress;
     py::gil_scoped_release unlocked;
@@ -279,14 +409,59 @@ std::vector<std::string> campaign_binding(
 void bind_runs(py::module_& m) {
   m.attr("default_max_steps") = default_max_steps;
   m.attr("default_p_inlier") = run_p_inlier;
-  m.def("_run", &run_binding, py::arg("folder"), py::arg("seed"), py::arg("max_steps"),
-        py::arg("p_inlier"), py::arg("overrides"), py::arg("threads"), py::arg("recovery"),
-        py::arg("range_tolerance"), py::arg("map_error"));
+  m.attr("default_particles") = particle_settings{}.count;
+  m.def(
+      "_run",
+      [](const std::filesystem::path& folder, const py::int_& max_steps, double map_error,
+         const py::int_& seed, double p_inlier, const named_values& overrides,
+         const py::int_& threads, const std::string& recovery, double range_tolerance,
+         const std::string& estimator, const py::int_& particles,
+         const named_values& particle_settings) {
+        return run_binding(folder, max_steps, map_error,
+                           {seed, p_inlier, overrides, threads, recovery, estimator,
+                            range_tolerance, particles, particle_settings});
+      },
+      py::arg("folder"), py::arg("max_steps"), py::arg("map_error"), py::arg("seed"),
+      py::arg("p_inlier"), py::arg("overrides"), py::arg("threads"), py::arg("recovery"),
+      py::arg("range_tolerance"), py::arg("estimator"), py::arg("particles"),
+      py::arg("particle_settings"));
+  m.def(
+      "_estimate",
+      [](const std::filesystem::path& folder, const std::optional<std::filesystem::path>& file,
+         const std::optional<std::string>& text, const std::string& name, const py::int_& seed,
+         double p_inlier, const named_values& overrides, const py::int_& threads,
+         const std::string& recovery, double range_tolerance, const std::string& estimator,
+         const py::int_& particles, const named_values& particle_settings) {
+        return estimate_binding(folder, file, text, name,
+                                {seed, p_inlier, overrides, threads, recovery, estimator,
+                                 range_tolerance, particles, particle_settings});
+      },
+      py::arg("folder"), py::arg("file"), py::arg("text"), py::arg("name"), py::arg("seed"),
+      py::arg("p_inlier"), py::arg("overrides"), py::arg("threads"), py::arg("recovery"),
+      py::arg("range_tolerance"), py::arg("estimator"), py::arg("particles"),
+      py::arg("particle_settings"));
   m.def("_read_configuration", &configuration_binding, py::arg("folder"));
-  m.def("_campaign", &campaign_binding, py::arg("dirs"), py::arg("seeds"), py::arg("settings"),
-        py::arg("p_inliers"), py::arg("recoveries"), py::arg("range_tolerances"),
-        py::arg("map_errors"), py::arg("out"), py::arg("jobs"), py::arg("shard"), py::arg("traces"),
-        py::arg("max_steps"));
+  m.def(
+      "_campaign",
+      [](const std::vector<std::filesystem::path>& dirs, const py::object& seeds,
+         const std::vector<std::filesystem::path>& readings,
+         const std::vector<std::pair<std::string, std::vector<double>>>& settings,
+         const std::vector<double>& p_inliers,
+         const std::optional<std::vector<std::string>>& recoveries,
+         const std::vector<double>& range_tolerances, const std::vector<double>& map_errors,
+         const std::vector<std::string>& estimators, const std::vector<py::int_>& particles,
+         const std::vector<std::pair<std::string, std::vector<double>>>& particle_settings,
+         const std::filesystem::path& out, const py::int_& jobs, const py::object& part,
+         bool traces, const py::int_& max_steps) {
+        return campaign_binding(
+            dirs, seeds, readings, settings, p_inliers, recoveries, range_tolerances, map_errors,
+            {estimators, particles, particle_settings}, out, jobs, part, traces, max_steps);
+      },
+      py::arg("dirs"), py::arg("seeds"), py::arg("readings"), py::arg("settings"),
+      py::arg("p_inliers"), py::arg("recoveries"), py::arg("range_tolerances"),
+      py::arg("map_errors"), py::arg("estimators"), py::arg("particles"),
+      py::arg("particle_settings"), py::arg("out"), py::arg("jobs"), py::arg("shard"),
+      py::arg("traces"), py::arg("max_steps"));
 }
 
 }  // namespace psse

@@ -91,6 +91,13 @@ def two_runs_trace(work):
     return run_trace(BASIN, work, "two_starts", "--starts", "2")
 
 
+@pytest.fixture(scope="session")
+def particles_trace(work):
+    """The set estimate and the particle filter beside it, on the same readings."""
+    return run_trace(BASIN, work, "particles", "--estimator", "set,particles", "--particles",
+                     "300")
+
+
 def run_campaign(out, seeds):
     psse_command("campaign", "--dir", BASIN, "--seeds", seeds, "--set", f"q={EMPTYING_Q},35",
                  "--max-steps", "100", "--jobs", "4", "--out", out)
@@ -156,10 +163,10 @@ def check_written(paths, out, names, formats=("png",)):
 
 # --- a run's trace -----------------------------------------------------------------------
 
-@pytest.mark.parametrize("which", ["bundled", "emptied"])
+@pytest.mark.parametrize("which", ["bundled", "emptied", "particles"])
 def test_each_run_figure_is_drawn_and_saved(which, request, tmp_path):
     trace = request.getfixturevalue(f"{which}_trace")
-    configuration = BUNDLED if which == "bundled" else dict(BUNDLED, q=EMPTYING_Q)
+    configuration = dict(BUNDLED, q=EMPTYING_Q) if which == "emptied" else BUNDLED
     figures = trace_plots(trace, configuration)
     assert [name for name, _ in figures] == RUN_FIGURES
     for _, figure in figures:
@@ -202,6 +209,37 @@ def test_misses_and_the_empty_step_are_marked(emptied_trace, tmp_path):
         for time_axes in figures[name].axes:
             lines = [line for line in time_axes.lines if line.get_label().startswith("estimate empty")]
             assert len(lines) == 1 and list(lines[0].get_xdata()) == [empty.t, empty.t], name
+
+
+def labelled(ax, label):
+    return [a for a in [*ax.lines, *ax.collections] if a.get_label() == label]
+
+
+def test_the_state_figure_draws_the_particle_filters_box_beside_the_pavings(particles_trace,
+                                                                             bundled_trace):
+    rows = pd.read_csv(particles_trace)
+    state = dict(trace_plots(particles_trace, BUNDLED))["state"]
+    for ax, name in zip(state.axes, ("x", "y", "theta", "v")):
+        assert len(labelled(ax, "paving box")) == 1, name
+        [band] = labelled(ax, "particle filter's 95 % box")
+        [mean] = labelled(ax, "particle filter's mean")
+        # Headings as the trace has them: no whole turn to take off in this short run.
+        np.testing.assert_array_equal(mean.get_ydata(), rows[f"pf_{name}"], err_msg=name)
+        y = band.get_paths()[0].vertices[:, 1]
+        assert (y.min(), y.max()) == (rows[f"pf_{name}_lo"].min(), rows[f"pf_{name}_hi"].max())
+        assert len(labelled(ax, f"true {name}")) == 1
+    # Without the filter's columns, nothing of it.
+    plain = dict(trace_plots(bundled_trace, BUNDLED))["state"]
+    assert not [a for ax in plain.axes for a in [*ax.lines, *ax.collections]
+                if "particle" in a.get_label()]
+
+
+def test_a_trace_of_the_particle_filter_alone_is_refused_for_what_it_lacks(work, capsys,
+                                                                            tmp_path):
+    trace = run_trace(BASIN, work, "particles_alone", "--estimator", "particles",
+                      "--particles", "300")
+    assert main(["run", str(trace), "--dir", str(BASIN), "--out", str(tmp_path / "figs")]) == 2
+    assert f"{trace}:1: a trace of the particle filter alone" in capsys.readouterr().err
 
 
 def test_heading_band_is_moved_by_whole_turns_to_the_truth(bundled_trace, tmp_path):
@@ -259,6 +297,122 @@ def test_a_campaign_over_recovery_rules_has_a_group_per_rule(work):
     (edited / "runs.csv").write_text("\n".join(lines))
     with pytest.raises(FigureInputError, match="run 5 has recovery = none, expected escalate"):
         read_campaign(edited)
+
+
+PNG = b"\x89PNG\r\n\x1a\n"
+
+
+@pytest.fixture(scope="session")
+def estimators_campaign(work):
+    """The set estimator and the filter with two counts, at two outlier rates."""
+    out = work / "estimators_campaign"
+    psse_command("campaign", "--dir", BASIN, "--seeds", "1-2", "--p-inlier", "0.5,0.6",
+                 "--estimators", "set,particles", "--particles", "100,1000", "--max-steps",
+                 "100", "--jobs", "4", "--out", out)
+    return out
+
+
+def lines_by_label(ax):
+    return {line.get_label(): line.get_xydata().tolist() for line in ax.lines}
+
+
+def test_a_campaign_comparing_estimators_draws_them_against_each_stress_axis(
+        estimators_campaign, tmp_path):
+    figures = campaign_plots(estimators_campaign)
+    names = ["survival", "reliability", "sweep_p_inlier", "containment", "estimators_p_inlier",
+             "estimators_particles"]
+    assert [name for name, _ in figures] == names
+    figures = dict(figures)
+    check_figure(figures["estimators_p_inlier"])
+    check_figure(figures["estimators_particles"])
+    # The runs' own figures once per group of the steering set estimate, not per estimator.
+    assert len(figures["survival"].axes) == 2
+
+    summary = pd.read_csv(estimators_campaign / "summary.csv")
+    containment, lost = figures["estimators_p_inlier"].axes
+    expected = {}
+    for label, rows in (("set estimator", summary[summary.estimator == "set"]),
+                        *((f"particle filter, N = {n}", summary[summary.particles == n])
+                          for n in (100, 1000))):
+        expected[label] = np.c_[1 - rows.p_inlier, rows.contains].tolist()
+    assert lines_by_label(containment) == expected
+    assert containment.get_xlabel().startswith("outlier rate")
+
+    # Against N, the set estimator has no count: a level line at its containment per p_inlier.
+    containment = figures["estimators_particles"].axes[0]
+    levels = {line.get_label(): line.get_ydata()[0] for line in containment.lines
+              if line.get_label().startswith("set estimator")}
+    set_rows = summary[summary.estimator == "set"]
+    assert levels == {f"set estimator; p_inlier = {p:g}": c
+                      for p, c in zip(set_rows.p_inlier, set_rows.contains)}
+    for path in save_figures(figures.items(), tmp_path):
+        assert Path(path).read_bytes().startswith(PNG)
+
+
+@pytest.mark.parametrize("source", ["seeds", "readings"])
+def test_estimators_on_the_same_runs_are_drawn_side_by_side(source, work, bundled_trace,
+                                                            tmp_path):
+    out = work / f"side_by_side_{source}"
+    runs = ["--seeds", "1-2", "--max-steps", "100"] if source == "seeds" else \
+        ["--readings", bundled_trace]
+    psse_command("campaign", "--dir", BASIN, *runs, "--estimators", "set,particles",
+                 "--particles", "200", "--out", out)
+    figures = campaign_plots(out)
+    assert [name for name, _ in figures][-1] == "estimators"
+    containment, lost = dict(figures)["estimators"].axes
+    summary = pd.read_csv(out / "summary.csv")
+    assert [t.get_text() for t in containment.get_xticklabels()] == ["set estimator",
+                                                                     "particle filter"]
+    drawn = sorted(np.concatenate([line.get_xydata() for line in containment.lines]).tolist())
+    assert drawn == [[0.0, summary.contains[0]], [1.0, summary.contains[1]]]
+    for ax in (containment, lost):
+        assert ax.get_title() and ax.get_ylabel() and ax.get_legend() is not None
+    for path in save_figures(figures, tmp_path):
+        assert Path(path).read_bytes().startswith(PNG)
+
+
+def replaced_in_line(name, line, old, new):
+    def edit(folder):
+        lines = (folder / name).read_text().split("\n")
+        assert old in lines[line - 1]
+        lines[line - 1] = lines[line - 1].replace(old, new, 1)
+        (folder / name).write_text("\n".join(lines))
+    return edit
+
+
+# estimators_campaign: per p_inlier, set then particles 100 and 1000, seeds 1-2: runs 1-6 are
+# p_inlier 0.5, runs 3 and 4 (lines 4 and 5) the filter with 100 particles.
+@pytest.mark.parametrize("edit, name, line, message", [
+    (replaced_in_line("runs.csv", 4, ",particles,100,", ",particles,1000,"), "runs.csv", 4,
+     "run 3 has particles = 1000, expected 100 as campaign.txt's estimators have it"),
+    (replaced_in_line("runs.csv", 2, ",set,0,", ",particles,0,"), "runs.csv", 2,
+     "run 1 has estimator = particles, expected set"),
+    (replaced_in_line("campaign.txt", 10, "estimators set", "estimators kalman"),
+     "campaign.txt", 10, "expected 'estimators' followed by set or particles:N"),
+], ids=["count", "kind", "unknown estimator"])
+def test_an_estimator_not_the_grids_is_refused(edit, name, line, message, estimators_campaign,
+                                               tmp_path):
+    folder = tmp_path / "edited"
+    shutil.copytree(estimators_campaign, folder)
+    edit(folder)
+    with pytest.raises(FigureInputError) as refused:
+        read_campaign(folder)
+    assert f"{folder / name}:{line}: " in str(refused.value)
+    assert message in str(refused.value)
+
+
+def test_summary_lost_runs_must_be_the_runs_own(estimators_campaign, tmp_path):
+    folder = tmp_path / "edited"
+    shutil.copytree(estimators_campaign, folder)
+    header, *rows = (folder / "summary.csv").read_text().splitlines()
+    at = header.split(",").index("ended_lost")
+    fields = rows[1].split(",")
+    fields[at] = str(int(fields[at]) + 1)
+    rows[1] = ",".join(fields)
+    (folder / "summary.csv").write_text("\n".join([header, *rows]) + "\n")
+    with pytest.raises(FigureInputError, match=r"summary.csv:3: ended_lost is \d+, expected \d+, "
+                                               "its runs whose estimator ended lost"):
+        read_campaign(folder)
 
 
 def test_interval_helpers():
@@ -508,6 +662,15 @@ BAD_TRACES = [
       for column, row in [("x", 2), ("pav_x_lo", 60), ("est_x_lo", 2), ("contains", 60)]],
     pytest.param("bundled_trace", field_case("phase", 2, '"startup"', "holds a quote"),
                  id="quoted word"),
+    pytest.param("particles_trace", field_case("pf_event", 3, "lost", "column pf_event holds "
+                                               "'lost', expected none or resampled or "
+                                               "reinitialised"), id="pf_event unknown"),
+    pytest.param("particles_trace", field_case("pf_contains", 3, "2", "column pf_contains holds "
+                                               "'2', expected 0 or 1"), id="pf_contains 2"),
+    pytest.param("particles_trace", field_case("pf_x_hi", 70, "", "column pf_x_hi is blank, "
+                                               "expected a value"), id="pf_x_hi blank"),
+    pytest.param("particles_trace", field_case("pf_ess", 70, "inf", "column pf_ess holds 'inf', "
+                                               "expected a finite number"), id="pf_ess inf"),
     pytest.param("bundled_trace", field_case("phase", 60, "startup", "a startup row after the "
                                              "tracking phase of run 1, expected tracking "
                                              "(start-up comes first)"),

@@ -10,40 +10,15 @@ import numpy as np
 import pytest
 
 import psse
-from conftest import BASIN
-
-TEXT_COLUMNS = ("phase", "status", "recovery")
-WHOLE_COLUMNS = ("run", "k", "flag", "outliers", "boxes", "waypoint", "q_used")
-
-
-def read_csv_columns(path):
-    with open(path, newline="") as f:
-        rows = list(csv.reader(f))
-    return rows[0], {name: column for name, column in zip(rows[0], zip(*rows[1:]))}
-
-
-def assert_trace_matches_csv(trace, path):
-    """Every column, every row: text equal, numbers equal as doubles, an empty field NaN."""
-    header, columns = read_csv_columns(path)
-    assert list(trace) == header
-    for name in header:
-        values, texts = trace[name], columns[name]
-        assert len(values) == len(texts), name
-        if name in TEXT_COLUMNS:
-            assert list(values) == list(texts), name
-            continue
-        if name in WHOLE_COLUMNS:
-            assert values.dtype == np.int64, name
-        expected = np.array([float(t) if t != "" else math.nan for t in texts])
-        np.testing.assert_array_equal(values, expected, err_msg=name)
-
+from conftest import BASIN, assert_trace_matches_csv
 
 def parse_summary(stdout):
     """What `psse run` prints of its run, as numbers."""
     head = re.search(r"Run 1: (\d+) steps, t = (\S+) s; (.*)\.\n", stdout)
     reached = re.search(r"waypoints reached: (\d+) \(of (\d+), (\d+)/(\d+) entries done\)", stdout)
-    truth = re.search(r"paving's box: (\d+) of (\d+) estimating steps", stdout)
-    boxes = re.search(r"boxes examined by the pavings: (\d+)", stdout)
+    # Without the set estimator there is no paving to speak of.
+    truth = re.search(r"paving's box: (\d+) of (\d+) estimating steps", stdout) or [0, 0, 0]
+    boxes = re.search(r"boxes examined by the pavings: (\d+)", stdout) or [0, 0]
     return {
         "steps": int(head[1]), "t": float(head[2]), "reason": head[3],
         "waypoints_reached": int(reached[1]), "waypoints": int(reached[2]),
@@ -76,6 +51,18 @@ RUN_CASES = {
         {"observer.txt": {6: "5"}},
         ["--seed", 2, "--max-steps", 400, "--recovery", "hold-relocalise", "--range-tolerance",
          0.05, "--map-error", 0.03]),
+    # The particle filter beside the set estimate, with a setting of its own.
+    "both estimators": (
+        {"seed": 4, "max_steps": 150, "estimator": "set,particles", "particles": 300,
+         "particle_settings": {"noise_xy": 0.003, "range_floor": 0.02}},
+        {},
+        ["--seed", 4, "--max-steps", 150, "--estimator", "set,particles", "--particles", 300,
+         "--particle-set", "noise_xy=0.003", "--particle-set", "range_floor=0.02"]),
+    # The filter alone steers: the set estimator's columns are not there.
+    "particles alone": (
+        {"max_steps": 150, "estimator": ["particles"], "particles": 300},
+        {},
+        ["--max-steps", 150, "--estimator", "particles", "--particles", 300]),
 }
 
 
@@ -98,9 +85,14 @@ def test_run_gives_the_commands_trace_log_and_summary(case, tmp_path, basin_copy
     if case == "estimate lost":
         assert result.ended == "empty" and result.trace["status"][-1] == "empty"
     # The run says what it was asked.
-    asked = {"recovery": "none", "range_tolerance": 0, "map_error": 0, **module_arguments}
-    for name in ("recovery", "range_tolerance", "map_error"):
+    asked = {"recovery": "none", "range_tolerance": 0, "map_error": 0, "estimator": "set",
+             "particles": 0, **module_arguments}
+    if isinstance(asked["estimator"], list):
+        asked["estimator"] = ",".join(asked["estimator"])
+    for name in ("recovery", "range_tolerance", "map_error", "estimator", "particles"):
         assert getattr(result, name) == asked[name], name
+    assert ("status" in result.trace) == ("set" in asked["estimator"])
+    assert ("pf_x" in result.trace) == ("particles" in asked["estimator"])
 
 
 def test_bundled_run_has_the_documented_rows():

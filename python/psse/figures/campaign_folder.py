@@ -42,28 +42,56 @@ SUMMARY_RECOVERY = ["runs_lost", "runs_lost_lo", "runs_lost_hi", "recoveries", "
                     "contains_after_recovery_lo", "contains_after_recovery_hi",
                     "truly_reached_every_waypoint", "truly_reached_lo", "truly_reached_hi"]
 ENDINGS = ("finished", "empty", "step limit")
+# A campaign that compares estimators (campaign.txt names them, and always the recovery's axes
+# then) has the estimator and its settings after map_error in each file, and its scores at the
+# end of runs.csv and summary.csv. A row of the set estimator has 0 for the filter's settings.
+ESTIMATOR_AXES = ["estimator", "particles", "noise_xy", "noise_theta", "noise_v", "range_floor"]
+ESTIMATORS = ("set", "particles")
+PARTICLE_SETTINGS = ESTIMATOR_AXES[2:]
+END_STATES = ("holding", "lost", "empty")
+_PHASE = [*(f"width_{c}" for c in ("x", "y", "theta", "v")), "error_xy", "error_theta", "error_v"]
+RUNS_ESTIMATOR = ["tracking_steps", "holding_x", "holding_y", "holding_theta", "holding_v",
+                  "holding", "longest_miss", "lost_k", "end_state", "reinitialisations",
+                  "startup_estimated", *(f"startup_{f}" for f in _PHASE),
+                  "tracking_estimated", *(f"tracking_{f}" for f in _PHASE), "estimator_seconds"]
+RUNS_ESTIMATOR_WHOLE = ("tracking_steps", "holding_x", "holding_y", "holding_theta", "holding_v",
+                        "holding", "longest_miss", "reinitialisations", "startup_estimated",
+                        "tracking_estimated")
+SUMMARY_ESTIMATOR = ["contains_x", "contains_y", "contains_theta", "contains_v", "contains",
+                     "longest_miss_median", "longest_miss_max", "ended_empty", "ended_lost",
+                     "ended_holding", "lost_silently", "lost_silently_lo", "lost_silently_hi",
+                     "reinitialisations",
+                     *(f"{phase}_{f}_{s}" for phase in ("startup", "tracking") for f in _PHASE
+                       for s in ("mean", "median", "p90")), "seconds_per_step"]
+# Blank where no step or no run had one.
+SUMMARY_ESTIMATOR_OPTIONAL = [c for c in SUMMARY_ESTIMATOR
+                              if c.startswith(("contains", "startup_", "tracking_"))
+                              or c == "seconds_per_step"]
+TEXT_COLUMNS = ("folder", "recovery", "estimator")
 
 # Every figure of the same runs reads the same doubles: a figure computed from them twice agrees
 # to the last bits, so this only forgives a writer that rounds the last digit.
 AGREE = 1e-12
 
 
-def _with_axes(columns):
+def _with_axes(columns, estimators=False):
     at = columns.index("p_inlier") + 1
-    return [*columns[:at], *RECOVERY_AXES, *columns[at:]]
+    return [*columns[:at], *RECOVERY_AXES, *(ESTIMATOR_AXES if estimators else []),
+            *columns[at:]]
 
 
 class Grid:
     """The grid campaign.txt describes: folders × every combination of the set values ×
-    recovery rules × range tolerances × map errors × p_inlier values × seeds, the seed varying
-    fastest and the first set name slowest. recovery: the recovery's axes, by name, when
-    campaign.txt names them (None otherwise)."""
+    recovery rules × range tolerances × map errors × p_inlier values × estimators × seeds, the
+    seed varying fastest and the first set name slowest. recovery: the recovery's axes, by
+    name, when campaign.txt names them (None otherwise); estimators: a dict per estimator of
+    its ESTIMATOR_AXES values, when campaign.txt names them (None otherwise)."""
 
-    def __init__(self, folders, axes, p_inliers, seeds, shard, recovery=None):
+    def __init__(self, folders, axes, p_inliers, seeds, shard, recovery=None, estimators=None):
         self.folders, self.axes, self.p_inliers = folders, axes, p_inliers
         self.seeds, self.shard = np.asarray(seeds, dtype=np.int64), shard
-        self.recovery = recovery
-        self.size = len(folders) * len(p_inliers) * len(seeds)
+        self.recovery, self.estimators = recovery, estimators
+        self.size = len(folders) * len(p_inliers) * len(seeds) * len(estimators or [None])
         for _, values in [*axes, *(recovery or {}).items()]:
             self.size *= len(values)
 
@@ -74,20 +102,33 @@ class Grid:
         if self.recovery is None:
             return plain
         tail = {"runs": RUNS_RECOVERY, "summary": SUMMARY_RECOVERY, "survival": []}[name]
-        return [*_with_axes(plain), *tail]
+        if self.estimators is not None:
+            tail = [*tail, *{"runs": RUNS_ESTIMATOR, "summary": SUMMARY_ESTIMATOR,
+                             "survival": []}[name]]
+        return [*_with_axes(plain, self.estimators is not None), *tail]
 
     def group(self):
         """The columns that name a group."""
-        return GROUP if self.recovery is None else _with_axes(GROUP)
+        if self.recovery is None:
+            return GROUP
+        return _with_axes(GROUP, self.estimators is not None)
 
     def point(self, index):
-        """The folder's place, each set value, p_inlier and seed of the runs at index (0-based)."""
+        """The folder's place, each set value, p_inlier, estimator and seed of the runs at index
+        (0-based)."""
         seed = self.seeds[index % len(self.seeds)]
         rest = index // len(self.seeds)
         group = rest
+        values = {}
+        if self.estimators is not None:
+            chosen = rest % len(self.estimators)
+            for name in ESTIMATOR_AXES:
+                axis = [e[name] for e in self.estimators]
+                values[name] = np.asarray(axis, dtype=object if name == "estimator" else float)[
+                    chosen]
+            rest = rest // len(self.estimators)
         p_inlier = np.asarray(self.p_inliers)[rest % len(self.p_inliers)]
         rest = rest // len(self.p_inliers)
-        values = {}
         for name in reversed(RECOVERY_AXES if self.recovery is not None else []):
             axis = self.recovery[name]
             values[name] = np.asarray(axis, dtype=object if name == "recovery" else float)[
@@ -116,7 +157,7 @@ def read_campaign(campaign_dir):
             raise FigureInputError(f"{path}: no such file: the campaign has not finished "
                                    f"(psse campaign writes {name}.csv at its end)")
         what = f"the {name}.csv of a campaign (README, Campaigns)"
-        text = ("folder", "recovery", "ended") if name == "runs" else ("folder", "recovery")
+        text = (*TEXT_COLUMNS, "ended", "end_state") if name == "runs" else TEXT_COLUMNS
         tables[name] = Table(path, columns, text=text, what=what)
     group_of_run = check_runs(tables["runs"], grid)
     summary = check_summary(tables["summary"], tables["runs"], group_of_run, grid)
@@ -138,6 +179,7 @@ def read_grid(path):
     if lines[0] != DESCRIPTION_HEADER:
         raise FigureInputError(f"{path}:1: {lines[0][:60]!r}, expected {what}")
     folders, axes, p_inliers, seeds, shard, recovery = [], [], None, None, (1, 1), {}
+    estimators = None
     for number, line in enumerate(lines[1:], start=2):
         key, _, rest = line.partition(" ")
         try:
@@ -157,6 +199,8 @@ def read_grid(path):
                     raise ValueError(f"'recovery RULES' of {', '.join(RECOVERY_RULES)}")
             elif key in ("range_tolerance", "map_error"):
                 recovery[key] = _numbers(rest)
+            elif key == "estimators":
+                estimators = [_estimator(word) for word in rest.split(" ")]
             elif key == "seeds":
                 seeds = _seeds(rest)
             elif key == "shard":
@@ -169,10 +213,31 @@ def read_grid(path):
     for found, name in ((folders, "folder"), (p_inliers, "p_inlier"), (seeds, "seeds")):
         if not found:
             raise FigureInputError(f"{path}: names no {name}, expected a line '{name} …'")
-    if recovery and sorted(recovery) != sorted(RECOVERY_AXES):
-        raise FigureInputError(f"{path}: names {', '.join(recovery)} but not all of "
+    if (recovery or estimators) and sorted(recovery) != sorted(RECOVERY_AXES):
+        named = ", ".join([*recovery, *(["estimators"] if estimators else [])])
+        raise FigureInputError(f"{path}: names {named} but not all of "
                                f"{', '.join(RECOVERY_AXES)}")
-    return Grid(folders, axes, p_inliers, seeds, shard, recovery or None)
+    return Grid(folders, axes, p_inliers, seeds, shard, recovery or None, estimators)
+
+
+def _estimator(word):
+    """An estimator as campaign.txt names it: "set", or
+    "particles:N:noise_xy=V:noise_theta=V:noise_v=V:range_floor=V"."""
+    expected = ("'estimators' followed by set or particles:N:noise_xy=V:noise_theta=V:"
+                "noise_v=V:range_floor=V")
+    if word == "set":
+        return {"estimator": "set", "particles": 0.0, **dict.fromkeys(PARTICLE_SETTINGS, 0.0)}
+    parts = word.split(":")
+    if len(parts) != 2 + len(PARTICLE_SETTINGS) or parts[0] != "particles" or \
+            not parts[1].isdigit():
+        raise ValueError(expected)
+    found = {"estimator": "particles", "particles": float(parts[1])}
+    for name, part in zip(PARTICLE_SETTINGS, parts[2:]):
+        given, equals, value = part.partition("=")
+        if given != name or not equals:
+            raise ValueError(expected)
+        found[name] = _numbers(value)[0]
+    return found
 
 
 def _numbers(text):
@@ -247,6 +312,8 @@ def check_runs(table, grid):
                                             f"not vary {name})")
     if grid.recovery is not None:
         _check_recovery_runs(faults, table, point)
+    if grid.estimators is not None:
+        _check_estimator_runs(faults, table, point)
     for column in ("steps", "startup_steps", "waypoints_reached", "waypoints",
                    "estimating_steps", "steps_holding_truth", "wrong_readings", "boxes"):
         check_whole(faults, table, column, low=0)
@@ -286,6 +353,33 @@ def _check_recovery_runs(faults, table, point):
     check_real(faults, table, "contains_after_recovery", blank=frame.steps_after_recovery == 0)
 
 
+def _check_estimator_runs(faults, table, point):
+    """The estimator and its settings are the grid point's, and its scores as psse writes them."""
+    frame = table.frame
+    check_words(faults, table, "estimator", ESTIMATORS)
+    check_whole(faults, table, "particles", low=0)
+    for name in ESTIMATOR_AXES:
+        if name not in ("estimator", "particles"):
+            check_real(faults, table, name)
+        faults.add(frame[name].to_numpy() != point[name],
+                   lambda i, name=name: f"run {table.field(i, 'run')} has {name} = "
+                                        f"{table.field(i, name)}, expected "
+                                        f"{_value_text(point[name][i])} as campaign.txt's "
+                                        "estimators have it")
+    for column in RUNS_ESTIMATOR_WHOLE:
+        check_whole(faults, table, column, low=0)
+    check_whole(faults, table, "lost_k", low=1, optional=True)
+    check_words(faults, table, "end_state", END_STATES)
+    for phase in ("startup", "tracking"):
+        for figure in _PHASE:
+            check_real(faults, table, f"{phase}_{figure}", optional=True)  # none without a box
+    check_real(faults, table, "estimator_seconds")
+
+
+def _value_text(value):
+    return value if isinstance(value, str) else f"{value:g}"
+
+
 # --- summary.csv and survival.csv ----------------------------------------------------------
 
 def _check_groups(faults, table, expected, what, group=GROUP):
@@ -303,13 +397,15 @@ def _group_fault(found, expected, what, group):
     differ = [c for c in group if found[c] != expected[c]]
 
     def said(row):
-        return ", ".join(f"{c} {row[c]!r}" if c in ("folder", "recovery") else f"{c} = {row[c]:g}"
+        return ", ".join(f"{c} {row[c]!r}" if c in TEXT_COLUMNS else f"{c} = {row[c]:g}"
                          for c in differ)
     return f"the group of {said(found)}, expected {said(expected)} {what}"
 
 
 SUMMARY_WHOLE = ("runs", "last_step", "open_basin_runs", "recoveries", "steps_held",
-                 "relocalisations", "steps_after_recovery", *WHOLE_SETTINGS)
+                 "relocalisations", "steps_after_recovery", *WHOLE_SETTINGS, "particles",
+                 "longest_miss_max", "ended_empty", "ended_lost", "ended_holding",
+                 "reinitialisations")
 
 
 def check_summary(table, runs, group_of_run, grid):
@@ -320,12 +416,14 @@ def check_summary(table, runs, group_of_run, grid):
     for column in grid.columns("summary")[1:]:
         if column == "recovery":
             check_words(faults, table, column, RECOVERY_RULES)
+        elif column == "estimator":
+            check_words(faults, table, column, ESTIMATORS)
         elif column in SUMMARY_WHOLE:
             check_whole(faults, table, column, low=0)
         elif column.startswith("contains_after_recovery"):
             check_real(faults, table, column, blank=frame.steps_after_recovery == 0)
         else:
-            check_real(faults, table, column)
+            check_real(faults, table, column, optional=column in SUMMARY_ESTIMATOR_OPTIONAL)
     faults.raise_first()
 
     by_group = rows.groupby(group_of_run, sort=True)
@@ -336,18 +434,23 @@ def check_summary(table, runs, group_of_run, grid):
     groups["reached_every_waypoint"] = reached.groupby(group_of_run).mean().to_numpy()
     groups["went_empty"] = rows.first_empty_k.notna().groupby(group_of_run).mean().to_numpy()
     groups["open_basin_runs"] = by_group.open_basin.sum().to_numpy()
+    counted = [("runs", "its runs in runs.csv"),
+               ("last_step", "the steps of its longest run"),
+               ("reached_every_waypoint", "the share of its runs that reached every waypoint"),
+               ("went_empty", "the share of its runs whose estimate went empty"),
+               ("open_basin_runs", "its runs that met an open basin")]
+    if grid.estimators is not None:
+        for state in END_STATES:
+            ended = (rows.end_state == state).groupby(group_of_run).sum()
+            groups[f"ended_{state}"] = ended.to_numpy()
+            counted.append((f"ended_{state}", f"its runs whose estimator ended {state}"))
 
     runs_csv = os.path.basename(runs.path)
     _check_groups(faults, table, groups, f"as the next group of {runs_csv}'s rows", group)
     faults.add(np.arange(len(frame)) == len(groups),
                lambda i: f"a group past the {len(groups)} of {runs_csv}'s rows")
     shown = min(len(frame), len(groups))
-    for column, what in (("runs", "its runs in runs.csv"),
-                         ("last_step", "the steps of its longest run"),
-                         ("reached_every_waypoint", "the share of its runs that reached every "
-                                                    "waypoint"),
-                         ("went_empty", "the share of its runs whose estimate went empty"),
-                         ("open_basin_runs", "its runs that met an open basin")):
+    for column, what in counted:
         found, want = frame[column].to_numpy()[:shown], groups[column].to_numpy()[:shown]
         wrong = np.r_[~np.isclose(found, want, rtol=AGREE, atol=0),
                       np.zeros(len(frame) - shown, dtype=bool)]
@@ -369,6 +472,10 @@ def check_survival(table, summary, grid):
     for column in grid.columns("survival")[1:]:
         if column == "recovery":
             check_words(faults, table, column, RECOVERY_RULES)
+        elif column == "estimator":
+            check_words(faults, table, column, ESTIMATORS)
+        elif column == "particles":
+            check_whole(faults, table, column, low=0)
         elif column in ("k", "at_risk", *WHOLE_SETTINGS):
             check_whole(faults, table, column, low=0)
         else:

@@ -7,7 +7,8 @@ import numpy as np
 from matplotlib.figure import Figure
 
 from psse.figures.axes_style import padded_range
-from psse.figures.campaign_folder import GROUP, RECOVERY_AXES, SETTINGS, read_campaign
+from psse.figures.campaign_folder import (ESTIMATOR_AXES, GROUP, PARTICLE_SETTINGS,
+                                          RECOVERY_AXES, SETTINGS, read_campaign)
 
 DT = 0.01  # the simulator's step, s: step k happens at t = k * DT
 Z95 = 1.959963984540054  # two-sided 95 % quantile of the normal law
@@ -15,12 +16,26 @@ RELIABILITY_BINS = 10
 
 SWEPT = {"m": "m, window length (readings)", "q": "q, wrong readings tolerated per window",
          "p_inlier": "p_inlier, probability that a reading is genuine"}
+# The axes along which estimators are compared: what makes estimating harder (or, for the
+# particles, easier), drawn against the outlier rate rather than p_inlier.
+STRESS = {"p_inlier": "outlier rate, 1 − p_inlier: the share of wrong readings",
+          "map_error": "map error (m): how far the true basin departs from the map",
+          "m": SWEPT["m"], "q": SWEPT["q"], "particles": "particles N of the filter"}
 
 
 def campaign_plots(campaign_dir):
     """The (name, figure) pairs of the campaign: survival, reliability, a sweep per varied
-    setting among m, q and p_inlier, and the per-run containment."""
+    setting among m, q and p_inlier, and the per-run containment; for a campaign that
+    compares estimators, also their containment and lost runs against each stress axis it
+    varies (estimators_AXIS), or side by side when it varies none (estimators)."""
     runs, summary, survival = read_campaign(campaign_dir)
+    compared = "estimator" in summary.columns
+    if compared:
+        comparison = estimator_figures(summary)
+        # The set estimate steered every run alike whatever was scored beside it: the run's
+        # own figures are drawn once, from the rows of the first estimator.
+        runs, summary, survival = (first_estimators(t, summary) for t in (runs, summary,
+                                                                         survival))
     labels = group_labels(summary)
     figures = [("survival", survival_figure(survival, labels)),
                ("reliability", reliability_figure(survival, labels))]
@@ -28,13 +43,25 @@ def campaign_plots(campaign_dir):
         if summary[setting].nunique() > 1:
             figures.append((f"sweep_{setting}", sweep_figure(setting, runs, summary)))
     figures.append(("containment", containment_figure(runs, labels)))
+    if compared:
+        figures += comparison
     return figures
 
 
+def first_estimators(table, summary):
+    """The rows of the summary's first estimator, without the estimators' columns."""
+    first = summary.iloc[0]
+    chosen = np.ones(len(table), dtype=bool)
+    for c in ESTIMATOR_AXES:
+        chosen &= (table[c] == first[c]).to_numpy()
+    return table[chosen].drop(columns=ESTIMATOR_AXES).reset_index(drop=True)
+
+
 def group_columns(table):
-    """The columns that name a group: with the recovery's axes where the campaign has them."""
+    """The columns that name a group: with the recovery's axes and the estimators' where the
+    campaign has them."""
     names = table.columns if hasattr(table, "columns") else table.index  # a frame or a row
-    return [*GROUP, *(c for c in RECOVERY_AXES if c in names)]
+    return [*GROUP, *(c for c in [*RECOVERY_AXES, *ESTIMATOR_AXES] if c in names)]
 
 
 def group_key(row):
@@ -154,7 +181,7 @@ def sweep_figure(setting, runs, summary):
     figure = Figure(figsize=(12, 5), layout="constrained")
     success, width = figure.subplots(1, 2)
     others = [c for c in group_columns(summary) if c != setting and summary[c].nunique() > 1]
-    lines = summary.groupby(others, sort=False) if others else [((), summary)]
+    lines = _grouped(summary, others) if others else [((), summary)]
     xs, success_values, width_values = [], [], []
     for colour, (key, rows) in enumerate(lines):
         key = key if isinstance(key, tuple) else (key,)
@@ -187,6 +214,12 @@ def sweep_figure(setting, runs, summary):
     return figure
 
 
+def _grouped(table, columns):
+    """The table's rows by the values of the columns, in the order they come; one column is
+    grouped by its name, as pandas wants it."""
+    return table.groupby(columns[0] if len(columns) == 1 else columns, sort=False)
+
+
 def _members(runs, group_row):
     chosen = np.ones(len(runs), dtype=bool)
     for c in group_columns(runs):
@@ -199,6 +232,8 @@ def _setting_text(column, value):
         return os.path.basename(os.path.normpath(value))
     if column == "recovery":
         return f"recovery {value}"
+    if column == "estimator":
+        return value
     return f"{column} = {value:g}"
 
 
@@ -221,4 +256,130 @@ def containment_figure(runs, labels):
     ax.set_ylabel("fraction of runs at or below")
     ax.set_title("Per-run containment (empirical distribution)")
     ax.legend(loc="upper left", fontsize=8)
+    return figure
+
+
+# --- estimators compared ---------------------------------------------------------------------
+
+# How the figures' titles name each stress axis.
+STRESS_NAMES = {"p_inlier": "the outlier rate", "map_error": "the map error", "m": "m", "q": "q",
+                "particles": "the particle count"}
+MARKERS = ("o", "s", "^", "D", "v", "P")  # lines that overlap stay told apart
+
+
+def estimator_figures(summary):
+    """(name, figure) pairs: one per stress axis the grid varies, or one with each group side by
+    side when it varies none."""
+    particles = summary[summary.estimator == "particles"]
+    # The set estimator's rows hold 0 for the filter's settings: what varies, varies among the
+    # filter's own.
+    filter_varies = [c for c in ["particles", *PARTICLE_SETTINGS] if particles[c].nunique() > 1]
+    varied = [axis for axis in STRESS
+              if (axis in filter_varies if axis == "particles" else summary[axis].nunique() > 1)]
+    if not varied:
+        return [("estimators", estimators_side_by_side(summary, filter_varies))]
+    return [(f"estimators_{axis}", estimators_figure(summary, axis, filter_varies))
+            for axis in varied]
+
+
+def estimator_label(row, filter_varies):
+    """The estimator of a summary row, with the filter's settings that vary among its rows."""
+    if row.estimator == "set":
+        return "set estimator"
+    shown = [f"N = {row.particles:g}" if c == "particles" else f"{c} = {row[c]:g}"
+             for c in filter_varies]
+    return ", ".join(["particle filter", *shown])
+
+
+def _line_label(row, others, filter_varies):
+    """A line's name: its estimator, then the other settings it holds."""
+    rest = [_setting_text(c, row[c]) for c in others if c not in ESTIMATOR_AXES]
+    return "; ".join([estimator_label(row, filter_varies), *rest])
+
+
+def _stress_x(axis, values):
+    values = np.asarray(values, dtype=float)
+    return 1 - values if axis == "p_inlier" else values
+
+
+def _estimator_axes(figure, title):
+    containment, lost = figure.subplots(1, 2)
+    containment.set_ylabel("share of tracking steps whose box held the whole state")
+    containment.set_title(f"Containment {title}")
+    lost.set_ylabel("share of runs lost silently (95 % Wilson interval)")
+    lost.set_title(f"Runs lost {title}")
+    return containment, lost
+
+
+def estimators_figure(summary, axis, filter_varies):
+    """Containment and the share of runs lost against one stress axis, a line per estimator
+    (and per combination of the other settings that vary). Against the particle count the set
+    estimator, which has none, is a level line."""
+    figure = Figure(figsize=(12, 5), layout="constrained")
+    containment, lost = _estimator_axes(figure, f"against {STRESS_NAMES[axis]}")
+    others = [c for c in group_columns(summary) if c != axis and summary[c].nunique() > 1]
+    if "estimator" not in others:
+        others.append("estimator")  # named on every line, compared or not
+    shown = [c for c in filter_varies if c != axis]
+    xs, shares, contained = [], [], []
+    for n, (_, rows) in enumerate(_grouped(summary, others)):
+        rows = rows.sort_values(axis)
+        name = _line_label(rows.iloc[0], others, shown)
+        style = dict(color=f"C{n % 10}", label=name)
+        if axis == "particles" and rows.estimator.iloc[0] == "set":
+            row = rows.iloc[0]
+            containment.axhline(row.contains, ls=":", lw=1.5, **style)
+            lost.axhline(row.lost_silently, ls=":", lw=1.5, **style)
+            contained.append([row.contains])
+            shares.append([row.lost_silently])
+            continue
+        x = _stress_x(axis, rows[axis])
+        marker = MARKERS[n % len(MARKERS)]
+        containment.plot(x, rows.contains, f"{marker}-", ms=7 - n % 3, **style)
+        share = rows.lost_silently.to_numpy()
+        lost.errorbar(x, share, yerr=error_lengths(share, rows.lost_silently_lo,
+                                                   rows.lost_silently_hi),
+                      fmt=f"{marker}-", ms=7 - n % 3, capsize=3, **style)
+        xs.append(x)
+        contained.append(rows.contains)
+        shares += [rows.lost_silently_lo, rows.lost_silently_hi]
+    every_x = np.concatenate(xs)
+    log = axis == "particles" and every_x.max() >= 10 * every_x.min()
+    for ax in (containment, lost):
+        if log:
+            ax.set_xscale("log")
+        ax.set_xlim(padded_range(*xs, log=log))
+        ax.set_xlabel(STRESS[axis])
+        ax.legend(loc="best", fontsize=8)
+    containment.set_ylim(padded_range(*contained))
+    lost.set_ylim(padded_range(*shares))
+    return figure
+
+
+def estimators_side_by_side(summary, filter_varies):
+    """Containment and the share of runs lost of every group, one place each, coloured by
+    estimator: for a grid that varies no stress axis."""
+    figure = Figure(figsize=(12, 5), layout="constrained")
+    containment, lost = _estimator_axes(figure, "by estimator")
+    others = [c for c in group_columns(summary) if summary[c].nunique() > 1]
+    names = [_line_label(row, others, filter_varies) for _, row in summary.iterrows()]
+    kinds = list(dict.fromkeys(summary.estimator))
+    x = np.arange(len(summary), dtype=float)
+    for colour, kind in enumerate(kinds):
+        chosen = (summary.estimator == kind).to_numpy()
+        rows = summary[chosen]
+        style = dict(color=f"C{colour}", fmt="o", capsize=4,
+                     label="set estimator" if kind == "set" else "particle filter")
+        containment.errorbar(x[chosen], rows.contains, **style)
+        share = rows.lost_silently.to_numpy()
+        lost.errorbar(x[chosen], share, yerr=error_lengths(share, rows.lost_silently_lo,
+                                                           rows.lost_silently_hi), **style)
+    for ax in (containment, lost):
+        ax.set_xticks(x, names, rotation=15 if len(x) > 2 else 0, ha="right" if len(x) > 2
+                      else "center", fontsize=8)
+        ax.set_xlim(x[0] - 0.5, x[-1] + 0.5)
+        ax.set_xlabel("group of runs")
+        ax.legend(loc="best", fontsize=8)
+    containment.set_ylim(padded_range(summary.contains))
+    lost.set_ylim(padded_range(summary.lost_silently_lo, summary.lost_silently_hi))
     return figure

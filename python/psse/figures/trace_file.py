@@ -3,7 +3,8 @@ to be as psse writes it: rows out of order or half written would draw a plausibl
 
 import numpy as np
 
-from psse.figures.tables import Faults, Table, check_real, check_whole, check_words
+from psse.figures.tables import (FigureInputError, Faults, Table, check_real, check_whole,
+                                 check_words)
 
 DT = 0.01  # the run's step, s: t is DT added once per step, from 0 at each run's start
 T_TOLERANCE = 1e-6  # s, far below a step: room for a trace whose numbers were rewritten
@@ -17,6 +18,11 @@ TRACE_COLUMNS = ["run", "k", "t", "phase", "x", "y", "theta", "v", "d", "alpha",
 # A run with a recovery rule adds these two at the end.
 RECOVERY_COLUMNS = ["q_used", "recovery"]
 RECOVERIES = ("none", "held", "relocalised", "escalated")
+# A run with the particle filter beside the set estimator adds its columns last.
+PARTICLE_BOXES = [f"pf_{b}" for b in BOUNDS] + [f"pf_hull_{b}" for b in BOUNDS]
+PARTICLE_COLUMNS = ["pf_x", "pf_y", "pf_theta", "pf_v", *PARTICLE_BOXES, "pf_ess", "pf_event",
+                    "pf_contains"]
+PARTICLE_EVENTS = ("none", "resampled", "reinitialised")
 PHASES = ("startup", "tracking")
 STATUSES = ("filling", "ok", "empty")
 WHAT = "a trace of psse run --trace (docs/trace.md)"
@@ -25,24 +31,37 @@ WHAT = "a trace of psse run --trace (docs/trace.md)"
 def read_trace(path):
     """The trace at path as a frame, once every row is as a run writes it; FigureInputError
     naming the file and the line of the first row that is not."""
-    columns = TRACE_COLUMNS + (RECOVERY_COLUMNS if _has_recovery_columns(path) else [])
-    text = ("phase", "status", "recovery") if len(columns) > len(TRACE_COLUMNS) else ("phase",
-                                                                                       "status")
+    recovery, particles = _optional_columns(path)
+    columns = TRACE_COLUMNS + (RECOVERY_COLUMNS if recovery else []) + \
+        (PARTICLE_COLUMNS if particles else [])
+    text = ("phase", "status") + (("recovery",) if recovery else ()) + \
+        (("pf_event",) if particles else ())
     table = Table(path, columns, text=text, what=WHAT, quoted=False)
     _check_fields(table)
     _check_order(table)
     return table.frame
 
 
-def _has_recovery_columns(path):
-    """Whether the header ends with the recovery columns; anything else is left to Table to
-    say what it expected."""
+def _optional_columns(path):
+    """Whether the header has the recovery columns, and the particle filter's, where a run
+    writes them; anything else is left to Table to say what it expected."""
     try:
         with open(path, "rb") as f:
-            header = f.readline(4096)
+            header = f.readline(4096).rstrip(b"\r\n")
     except OSError:
-        return False
-    return header.rstrip(b"\r\n").endswith(b"," + ",".join(RECOVERY_COLUMNS).encode())
+        return False, False
+    names = header.split(b",")
+    particles = [n.decode("ascii", "replace") for n in names[-len(PARTICLE_COLUMNS):]] == \
+        PARTICLE_COLUMNS
+    if particles:
+        names = names[:-len(PARTICLE_COLUMNS)]
+        if b"status" not in names:
+            raise FigureInputError(
+                f"{path}:1: a trace of the particle filter alone (psse run --estimator "
+                "particles), expected the set estimator's columns too: its figures draw the "
+                "paving (psse run --estimator set,particles)")
+    recovery = names[-len(RECOVERY_COLUMNS):] == [n.encode() for n in RECOVERY_COLUMNS]
+    return recovery, particles
 
 
 def _held(table):
@@ -82,6 +101,11 @@ def _check_fields(table):
     if "recovery" in table.frame:
         check_whole(faults, table, "q_used", low=0)
         check_words(faults, table, "recovery", RECOVERIES)
+    if "pf_event" in table.frame:
+        for column in ("pf_x", "pf_y", "pf_theta", "pf_v", *PARTICLE_BOXES, "pf_ess"):
+            check_real(faults, table, column)
+        check_words(faults, table, "pf_event", PARTICLE_EVENTS)
+        check_whole(faults, table, "pf_contains", values=(0, 1))
     faults.raise_first()
 
 

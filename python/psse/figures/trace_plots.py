@@ -13,6 +13,7 @@ COMPONENTS = (("x", "Position x", "m"), ("y", "Position y", "m"), ("theta", "Hea
               ("v", "Speed v", "m/s"))
 BOX_COLOUR = "tab:blue"
 MISS_COLOUR = "tab:red"
+PARTICLE_COLOUR = "tab:purple"
 
 
 def trace_plots(trace, configuration, every=DEFAULT_EVERY):
@@ -103,12 +104,18 @@ def _draw_boxes(ax, rows, every, xs, ys):
         ys += [boxes.pav_y_lo, boxes.pav_y_hi]
 
 
-def heading_band(rows):
-    """The paving's heading bounds moved by whole turns to lie nearest the true heading."""
-    lo, hi = rows.pav_theta_lo.to_numpy(), rows.pav_theta_hi.to_numpy()
+def heading_band(rows, prefix="pav"):
+    """The heading bounds of a box (the paving's, or the filter's with prefix "pf") moved by
+    whole turns to lie nearest the true heading."""
+    lo, hi = rows[f"{prefix}_theta_lo"].to_numpy(), rows[f"{prefix}_theta_hi"].to_numpy()
     turns = np.round(((lo + hi) / 2 - rows.theta.to_numpy()) / (2 * np.pi))
     turns = np.nan_to_num(turns)
     return lo - 2 * np.pi * turns, hi - 2 * np.pi * turns
+
+
+def _nearest_turn(values, truth):
+    """Angles moved by whole turns to lie nearest the true heading."""
+    return values - 2 * np.pi * np.nan_to_num(np.round((values - truth) / (2 * np.pi)))
 
 
 def state_figure(rows, caption=""):
@@ -116,6 +123,7 @@ def state_figure(rows, caption=""):
     axes = figure.subplots(len(COMPONENTS), 1, sharex=True)
     ok = rows.status == "ok"
     theta = np.unwrap(rows.theta.to_numpy())
+    particles = "pf_x" in rows
     for ax, (name, title, unit) in zip(axes, COMPONENTS):
         truth = theta if name == "theta" else rows[name].to_numpy()
         if name == "theta":
@@ -126,15 +134,36 @@ def state_figure(rows, caption=""):
         shade_startup(ax, rows)
         ax.fill_between(rows.t, lo, hi, color=BOX_COLOUR, alpha=0.35, lw=0.6,
                         edgecolor=BOX_COLOUR, label="paving box")
+        shown = [truth, lo, hi]
+        if particles:
+            shown += _draw_particle_band(ax, rows, name, truth)
         ax.plot(rows.t, truth, color="black", lw=1, label=f"true {name}")
         mark_empty(ax, rows)
         ax.set_xlim(padded_range(rows.t))
-        ax.set_ylim(padded_range(truth, lo, hi))
+        ax.set_ylim(padded_range(*shown))
         ax.set_ylabel(f"{name} ({unit})")
         ax.set_xlabel("t (s)")
-        ax.set_title(f"{title}: truth and the paving's interval{caption}")
+        if particles:
+            ax.set_title(f"{title}: truth, the paving's interval and the particle filter's "
+                         f"95 % interval{caption}", fontsize=10)
+        else:
+            ax.set_title(f"{title}: truth and the paving's interval{caption}")
         ax.legend(loc="best", fontsize=8)
     return figure
+
+
+def _draw_particle_band(ax, rows, name, truth):
+    """The particle filter's 95 % interval and its mean; the values drawn."""
+    if name == "theta":
+        lo, hi = heading_band(rows, "pf")
+        mean = _nearest_turn(rows.pf_theta.to_numpy(), truth)
+    else:
+        lo, hi = rows[f"pf_{name}_lo"].to_numpy(), rows[f"pf_{name}_hi"].to_numpy()
+        mean = rows[f"pf_{name}"].to_numpy()
+    ax.fill_between(rows.t, lo, hi, color=PARTICLE_COLOUR, alpha=0.25, lw=0.6,
+                    edgecolor=PARTICLE_COLOUR, label="particle filter's 95 % box")
+    ax.plot(rows.t, mean, color=PARTICLE_COLOUR, lw=1, ls="--", label="particle filter's mean")
+    return [lo, hi, mean]
 
 
 def widths_figure(rows, caption=""):
