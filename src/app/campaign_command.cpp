@@ -83,18 +83,6 @@ campaign_options campaign_command::options(std::ostream& err) const {
   campaign_options o;
   o.grid.folders.assign(dirs_.begin(), dirs_.end());
   if (!seeds_.empty()) o.grid.seeds = parse_seeds(seeds_);
-  if (!readings_.empty()) {
-    if (!seeds_.empty()) {
-      throw option_error("seeds", "is not for recorded readings, each estimated once");
-    }
-    if (map_errors_ != "0") {
-      throw option_error("map_error", "is not for recorded readings: their basin is what it was");
-    }
-    o.grid.recorded = recorded_runs_of({readings_.begin(), readings_.end()});
-    for (std::size_t i = 1; i <= o.grid.recorded.size(); ++i) {
-      o.grid.seeds.push_back(static_cast<std::uint32_t>(i));
-    }
-  }
   for (const std::string& s : sets_) {
     setting_axis axis = parse_setting(s);
     for (const setting_axis& earlier : o.grid.settings) {
@@ -103,12 +91,13 @@ campaign_options campaign_command::options(std::ostream& err) const {
     o.grid.settings.push_back(std::move(axis));
   }
   o.grid.estimators = parse_estimators(estimators_, particles_, particle_sets_);
-  // A comparison lets a run go on where the two estimators differ most.
-  const bool recovery_given = command_->count("--recovery") > 0;
-  o.grid.recoveries = parse_recoveries(
-      !recovery_given && o.grid.has_estimator_axis() ? "hold-relocalise" : recoveries_);
+  o.grid.recoveries = command_->count("--recovery") > 0 ? parse_recoveries(recoveries_)
+                                                        : default_recoveries(o.grid);
   o.grid.range_tolerances = parse_range_tolerances(range_tolerances_);
   o.grid.map_errors = parse_map_errors(map_errors_);
+  if (!readings_.empty()) {
+    use_recorded_readings(o.grid, {readings_.begin(), readings_.end()}, !seeds_.empty());
+  }
   o.grid.p_inliers = parse_p_inliers(p_inliers_);
   o.grid.base.max_steps = count_from_text(max_steps_);
   o.part = parse_shard(shard_);

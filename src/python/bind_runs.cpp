@@ -324,25 +324,6 @@ struct run_sources {
   std::vector<std::filesystem::path> readings;
 };
 
-void set_sources(campaign_grid& grid, const run_sources& sources,
-                 const std::vector<double>& map_errors) {
-  if (sources.readings.empty()) {
-    grid.seeds = seeds_of(sources.seeds);
-    return;
-  }
-  // As the command: every recorded run once, numbered from 1 as its seed.
-  if (!sources.seeds.is_none()) {
-    throw option_error("seeds", "is not for recorded readings, each estimated once");
-  }
-  if (map_errors != std::vector<double>{0}) {
-    throw option_error("map_error", "is not for recorded readings: their basin is what it was");
-  }
-  grid.recorded = recorded_runs_of(sources.readings);
-  for (std::size_t i = 1; i <= grid.recorded.size(); ++i) {
-    grid.seeds.push_back(static_cast<std::uint32_t>(i));
-  }
-}
-
 campaign_options campaign_request(
     const std::vector<std::filesystem::path>& dirs, const run_sources& sources,
     const std::vector<std::pair<std::string, std::vector<double>>>& settings,
@@ -351,7 +332,7 @@ campaign_options campaign_request(
     const py::object& part, bool traces, const py::int_& max_steps) {
   campaign_options o;
   o.grid.folders = dirs;
-  set_sources(o.grid, sources, recovery.map_errors);
+  if (sources.readings.empty()) o.grid.seeds = seeds_of(sources.seeds);
   for (const auto& [name, values] : settings) {
     for (const setting_axis& earlier : o.grid.settings) {
       if (earlier.name == name) throw option_error("overrides", name + " is set twice");
@@ -361,13 +342,13 @@ campaign_options campaign_request(
   std::vector<long long> counts;
   for (const py::int_& n : estimators.particles) counts.push_back(wide(n));
   o.grid.estimators = checked_estimators(estimators.kinds, counts, estimators.particle_settings);
-  // As the command: a comparison lets a run go on where the two estimators
-  // differ most, unless told otherwise.
-  const std::vector<std::string> default_rules{o.grid.has_estimator_axis() ? "hold-relocalise"
-                                                                           : "none"};
-  o.grid.recoveries = checked_recoveries(recovery.rules.value_or(default_rules));
+  o.grid.recoveries =
+      recovery.rules ? checked_recoveries(*recovery.rules) : default_recoveries(o.grid);
   o.grid.range_tolerances = checked_range_tolerances(recovery.range_tolerances);
   o.grid.map_errors = checked_map_errors(recovery.map_errors);
+  if (!sources.readings.empty()) {
+    use_recorded_readings(o.grid, sources.readings, !sources.seeds.is_none());
+  }
   o.grid.p_inliers = p_inliers;
   o.grid.base.max_steps = wide(max_steps);
   o.part = shard_of(part);

@@ -326,6 +326,23 @@ std::vector<double> parse_p_inliers(const std::string& text) {
   return values;
 }
 
+void use_recorded_readings(campaign_grid& grid, const std::vector<std::filesystem::path>& readings,
+                           bool seeds_given) {
+  if (seeds_given) throw option_error("seeds", "is not for recorded readings, each estimated once");
+  if (grid.map_errors != std::vector<double>{0}) {
+    throw option_error("map_error", "is not for recorded readings: their basin is what it was");
+  }
+  grid.recorded = recorded_runs_of(readings);
+  grid.seeds.clear();
+  for (std::size_t i = 1; i <= grid.recorded.size(); ++i) {
+    grid.seeds.push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
+std::vector<recovery_rule> default_recoveries(const campaign_grid& grid) {
+  return {grid.has_estimator_axis() ? recovery_rule::hold_relocalise : recovery_rule::none};
+}
+
 std::vector<recovery_rule> parse_recoveries(const std::string& text) {
   const std::vector<std::string> texts = split(text, ',');
   std::vector<recovery_rule> given;

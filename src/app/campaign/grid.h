@@ -95,6 +95,15 @@ struct campaign_grid {
 // overflow).
 void check_grid_values(const campaign_grid& grid);
 
+// Every recorded run of the readings, once, in place of simulated runs,
+// numbered from 1 as its seed. Throws option_error where seeds were given
+// or the grid's map errors move a basin the readings were taken in.
+void use_recorded_readings(campaign_grid& grid, const std::vector<std::filesystem::path>& readings,
+                           bool seeds_given);
+// The rules a grid's runs recover by when none are given: a comparison of
+// estimators lets a run go on where the two differ most.
+std::vector<recovery_rule> default_recoveries(const campaign_grid& grid);
+
 struct grid_point {
   std::size_t index = 0;
   std::size_t group = 0;           // index / the number of seeds

@@ -189,9 +189,10 @@ std::string run_problem(const run_row& r, const campaign_grid& grid, const grid_
       grid.has_estimator_axis() && held != expected) {
     return "estimator " + held + " where the grid has " + expected;
   }
-  // The start-up's m + 1 steps are never cut short; tracking stops at the limit.
+  // The start-up's m + 1 steps are never cut short; tracking stops at the
+  // limit. A recorded run is as long as its file.
   const long long longest = std::max<long long>(grid.base.max_steps, r.m + 1LL);
-  if (r.steps > longest) {
+  if (grid.recorded.empty() && r.steps > longest) {
     return "steps " + std::to_string(r.steps) + " beyond the step limit " +
            std::to_string(grid.base.max_steps);
   }

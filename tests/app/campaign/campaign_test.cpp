@@ -761,15 +761,20 @@ TEST_F(Campaign, EstimatorsAreRowsOfTheSameRuns) {
   // The same grid over the traces it kept, as recorded readings, scores
   // the set estimator's steps as the runs did.
   campaign_options again = options(work_.path() / "again");
-  again.grid.seeds.clear();
   again.grid.recoveries = o.grid.recoveries;
   again.grid.estimators = parse_estimators("set", "10000", {});
-  again.grid.recorded = recorded_runs_of({o.out / "traces"});
+  use_recorded_readings(again.grid, {o.out / "traces"}, false);
   ASSERT_EQ(again.grid.recorded.size(), 4u);
-  for (std::size_t i = 0; i < again.grid.recorded.size(); ++i) {
-    again.grid.seeds.push_back(static_cast<std::uint32_t>(i + 1));
-  }
+  EXPECT_EQ(again.grid.seeds, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  // A recorded run is estimated whole, and kept as such, whatever the step
+  // limit of simulated runs.
+  again.grid.base.max_steps = 100;
   ASSERT_EQ(run(again), 0) << err_.str();
+  const std::string first = files(again.out);
+  err_.str("");
+  ASSERT_EQ(run(again), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(files(again.out), first);
   const std::vector<std::string> estimated = csv_lines(read_file(again.out / "runs.csv"));
   ASSERT_EQ(estimated.size(), 1u + 4);
   for (std::size_t i = 0; i < 2; ++i) {
