@@ -317,3 +317,11 @@ def test_a_folder_holding_another_campaign_is_refused(tmp_path):
     psse.campaign(BASIN, [1], max_steps=10, out=tmp_path / "c")
     with pytest.raises(ValueError, match="campaign"):
         psse.campaign(BASIN, [2], max_steps=10, out=tmp_path / "c")
+
+
+def test_a_file_that_cannot_be_written_says_why_and_names_it():
+    out = "/proc/psse-nowhere/campaign"
+    with pytest.raises(OSError) as caught:
+        psse.campaign(BASIN, [1], out=out)
+    assert caught.value.filename == out
+    assert str(caught.value).startswith(out + ": cannot create")
