@@ -81,7 +81,10 @@ double weighted_quantile(std::span<const double> values, std::span<const double>
     cumulative += weights[i];
     if (weights[i] > 0) largest_with_weight = values[i];
     const bool last_of_its_value = k + 1 == order.size() || values[order[k + 1]] != values[i];
-    if (last_of_its_value && cumulative >= p && weights[i] > 0) return values[i];
+    // Any copy of the value may carry its weight, not only the last one.
+    if (last_of_its_value && cumulative >= p && largest_with_weight == values[i]) {
+      return values[i];
+    }
   }
   return largest_with_weight;
 }
