@@ -43,6 +43,8 @@ void check_settings(const particle_settings& s, const particle_model& m, int thr
   check(s.range_floor > 0 && std::isfinite(s.range_floor),
         "the range floor s0 must be finite and more than 0");
   check(m.p_inlier >= 0 && m.p_inlier <= 1, "p_inlier must lie in [0, 1]");
+  check(std::isfinite(m.dt) && std::isfinite(m.p2) && std::isfinite(m.p3) && std::isfinite(m.p4),
+        "the time step and the gains must be finite");
   check(m.domain.dim() == 4 && bounded(m.domain[1]) && bounded(m.domain[2]) && bounded(m.domain[4]),
         "the domain needs bounded x, y and speed");
   check(threads >= 1, "threads must be 1 or more");
