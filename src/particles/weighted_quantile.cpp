@@ -5,6 +5,10 @@
 #include <limits>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace psse {
 
 namespace {
@@ -98,8 +102,8 @@ template <class Value, class Weight>
 void quantile_selector::histogram(std::size_t n, Value&& value, Weight&& weight, double lo,
                                   double scale, int bins) {
   const int last = bins - 1;
-  std::fill(lanes_.begin(), lanes_.end(), 0.0);
   double* lane = lanes_.data();
+  for (std::size_t l = 0; l < lanes; ++l) std::fill_n(lane + l * lane_stride, bins, 0.0);
   // A weight of 0 adds nothing, wherever it goes.
   for (std::size_t i = 0; i < n; ++i) {
     lane[(i % lanes) * lane_stride + bin_of(value(i), lo, scale, last)] += weight(i);
@@ -226,38 +230,76 @@ double quantile_selector::refine(std::vector<member>& members, std::size_t n, do
   }
 }
 
-// One pass for both brackets, their sums kept in locals (a member store
-// could otherwise alias them). A weight of 0 adds nothing below a and is
-// never a member.
+// One pass for both brackets, without a branch on the values: which side
+// of a bracket's edge a value falls is a coin toss where resampled clones
+// sit near it. Every value is written at its bracket's next member slot,
+// the count moving on only for a member (count <= i, so the slot exists).
+// The sums alternate between two accumulators, so that one value's
+// additions do not wait on the last value's, and the two are added last. A
+// weight of 0 adds nothing below a and is never a member.
 void quantile_selector::gather(std::span<const double> values, std::span<const double> weights,
                                bracket (&guess)[2]) {
-  const double a0 = guess[0].a, b0 = guess[0].b, a1 = guess[1].a, b1 = guess[1].b;
-  double below0 = 0, below1 = 0, inside0 = 0, inside1 = 0;
-  double lo0 = infinity, hi0 = -infinity, lo1 = infinity, hi1 = -infinity;
-  std::size_t count0 = 0, count1 = 0;
+  const std::size_t n = values.size();
   member* members0 = members_[0].data();
   member* members1 = members_[1].data();
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  std::size_t count0 = 0, count1 = 0;
+#if defined(__SSE2__)
+  // Bracket t in lane t.
+  const __m128d a = _mm_set_pd(guess[1].a, guess[0].a), b = _mm_set_pd(guess[1].b, guess[0].b);
+  const __m128d zero = _mm_setzero_pd(), up = _mm_set1_pd(infinity), down = _mm_set1_pd(-infinity);
+  __m128d below_even = zero, below_odd = zero, inside_even = zero, inside_odd = zero;
+  __m128d lo = up, hi = down;
+  auto take = [&](std::size_t i, __m128d& below, __m128d& inside) {
+    const __m128d v = _mm_set1_pd(values[i]), w = _mm_set1_pd(weights[i]);
+    const __m128d at_or_above = _mm_cmpge_pd(v, a);
+    const __m128d in =
+        _mm_and_pd(_mm_and_pd(at_or_above, _mm_cmple_pd(v, b)), _mm_cmpgt_pd(w, zero));
+    below = _mm_add_pd(below, _mm_andnot_pd(at_or_above, w));
+    inside = _mm_add_pd(inside, _mm_and_pd(in, w));
+    lo = _mm_min_pd(_mm_or_pd(_mm_and_pd(in, v), _mm_andnot_pd(in, up)), lo);
+    hi = _mm_max_pd(_mm_or_pd(_mm_and_pd(in, v), _mm_andnot_pd(in, down)), hi);
+    const __m128d pair = _mm_unpacklo_pd(v, w);
+    _mm_storeu_pd(&members0[count0].value, pair);
+    _mm_storeu_pd(&members1[count1].value, pair);
+    const int bits = _mm_movemask_pd(in);
+    count0 += static_cast<std::size_t>(bits & 1);
+    count1 += static_cast<std::size_t>(bits >> 1);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    take(i, below_even, inside_even);
+    take(i + 1, below_odd, inside_odd);
+  }
+  if (i < n) take(i, below_even, inside_even);
+  double below_total[2], inside_total[2], lo_of[2], hi_of[2];
+  _mm_storeu_pd(below_total, _mm_add_pd(below_even, below_odd));
+  _mm_storeu_pd(inside_total, _mm_add_pd(inside_even, inside_odd));
+  _mm_storeu_pd(lo_of, lo);
+  _mm_storeu_pd(hi_of, hi);
+#else
+  double below[2][2] = {}, inside[2][2] = {};
+  double lo_of[2] = {infinity, infinity}, hi_of[2] = {-infinity, -infinity};
+  for (std::size_t i = 0; i < n; ++i) {
     const double v = values[i], w = weights[i];
-    if (v < a0) {
-      below0 += w;
-    } else if (v <= b0 && w > 0) {
-      members0[count0++] = {v, w};
-      inside0 += w;
-      lo0 = std::min(lo0, v);
-      hi0 = std::max(hi0, v);
-    }
-    if (v < a1) {
-      below1 += w;
-    } else if (v <= b1 && w > 0) {
-      members1[count1++] = {v, w};
-      inside1 += w;
-      lo1 = std::min(lo1, v);
-      hi1 = std::max(hi1, v);
+    for (int t = 0; t < 2; ++t) {
+      const bool at_or_above = v >= guess[t].a;
+      const bool in = at_or_above && v <= guess[t].b && w > 0;
+      below[i & 1][t] += at_or_above ? 0.0 : w;
+      inside[i & 1][t] += in ? w : 0.0;
+      if (in && v < lo_of[t]) lo_of[t] = v;
+      if (in && v > hi_of[t]) hi_of[t] = v;
+      (t == 0 ? members0[count0] : members1[count1]) = {v, w};
+      (t == 0 ? count0 : count1) += in;
     }
   }
-  guess[0] = {a0, b0, below0, inside0, count0, lo0, hi0};
-  guess[1] = {a1, b1, below1, inside1, count1, lo1, hi1};
+  const double below_total[2] = {below[0][0] + below[1][0], below[0][1] + below[1][1]};
+  const double inside_total[2] = {inside[0][0] + inside[1][0], inside[0][1] + inside[1][1]};
+#endif
+  const std::size_t count[2] = {count0, count1};
+  for (int t = 0; t < 2; ++t) {
+    guess[t] = {guess[t].a, guess[t].b, below_total[t], inside_total[t],
+                count[t],   lo_of[t],   hi_of[t]};
+  }
 }
 
 interval quantile_selector::select(std::span<const double> values, std::span<const double> weights,
