@@ -85,21 +85,35 @@ struct beam_terms {
   direction u0;
 };
 
+// A block's beams in three passes: the directions, the ranges two at a
+// time, then the weights, whose likelihood calls exp.
 double weigh_slots(const beam_terms t, const range_likelihood likelihood, const beam_map& beams,
                    const slot_arrays s, long long first, long long end) {
+  const std::size_t n = static_cast<std::size_t>(end - first);
+  const double* theta = s.theta + first;
+  double* w = s.w + first;
+  double cos[block_size], sin[block_size], range[block_size];
+  for (std::size_t k = 0; k < n; ++k) {
+    // A direction for every slot, weighed or not: the turn is exact enough
+    // only within the compass bound, and only those slots use their range.
+    const direction u = t.fast ? rotated(t.u0, (theta[k] - t.c) + t.a0_error)
+                        : w[k] == 0
+                            ? direction{}
+                            : direction{std::cos(theta[k] + t.alpha), std::sin(theta[k] + t.alpha)};
+    cos[k] = u.cos;
+    sin[k] = u.sin;
+  }
+  beam_ranges(beams, n, s.x + first, s.y + first, cos, sin, range);
   double sum = 0;
-  for (long long i = first; i < end; ++i) {
-    if (s.w[i] == 0) continue;
-    const double theta = s.theta[i];
+  for (std::size_t k = 0; k < n; ++k) {
+    if (w[k] == 0) continue;
     // The compass bound is hard, its ends included.
-    if (!(t.H.inf <= theta && theta <= t.H.sup)) {
-      s.w[i] = 0;
+    if (!(t.H.inf <= theta[k] && theta[k] <= t.H.sup)) {
+      w[k] = 0;
       continue;
     }
-    const direction u = t.fast ? rotated(t.u0, (theta - t.c) + t.a0_error)
-                               : direction{std::cos(theta + t.alpha), std::sin(theta + t.alpha)};
-    s.w[i] *= likelihood(beam_range(beams, s.x[i], s.y[i], u));
-    sum += s.w[i];
+    w[k] *= likelihood(range[k]);
+    sum += w[k];
   }
   return sum;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "estimation/range_geometry.h"
 #include "estimation/test_basins.h"
@@ -36,6 +37,34 @@ TEST(ParticleBeamRange, ExactDirectionIsTheMapRangeToTheBit) {
       const double expected = ray_range_to_map(x, y, theta, map);
       const double got = beam_range(beams, x, y, exact_direction(theta));
       ASSERT_EQ(bits(got), bits(expected)) << x << " " << y << " " << theta;
+    }
+  }
+}
+
+TEST(ParticleBeamRange, RangesOfManyBeamsAreEachBeamsToTheBit) {
+  // Odd counts leave a beam outside the pairs; flat and steep beams, beams
+  // from inside the pillar and from outside the basin, walls behind and
+  // ahead, side by side in one pair.
+  std::mt19937_64 rng(24);
+  for (const basin_map& map : {test_support::bundled_basin(), test_support::l_shaped_basin()}) {
+    const beam_map beams(map);
+    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{256}}) {
+      for (int trial = 0; trial < 200; ++trial) {
+        std::vector<double> x(n), y(n), c(n), s(n), ranges(n, -1);
+        for (std::size_t i = 0; i < n; ++i) {
+          x[i] = uniform(rng, -1, 21);
+          y[i] = uniform(rng, -1, 21);
+          double theta = uniform(rng, -4, 4);
+          if (i % 3 == 1) theta = (trial % 2 ? 0 : pi) + uniform(rng, -0.012, 0.012);
+          c[i] = std::cos(theta);
+          s[i] = std::sin(theta);
+        }
+        beam_ranges(beams, n, x.data(), y.data(), c.data(), s.data(), ranges.data());
+        for (std::size_t i = 0; i < n; ++i) {
+          ASSERT_EQ(bits(ranges[i]), bits(beam_range(beams, x[i], y[i], {c[i], s[i]})))
+              << n << " " << i << ": " << x[i] << " " << y[i] << " " << c[i] << " " << s[i];
+        }
+      }
     }
   }
 }
