@@ -5,9 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "particles/double_pair.h"
 
 namespace psse {
 
@@ -234,71 +232,53 @@ double quantile_selector::refine(std::vector<member>& members, std::size_t n, do
 // of a bracket's edge a value falls is a coin toss where resampled clones
 // sit near it. Every value is written at its bracket's next member slot,
 // the count moving on only for a member (count <= i, so the slot exists).
-// The sums alternate between two accumulators, so that one value's
-// additions do not wait on the last value's, and the two are added last. A
-// weight of 0 adds nothing below a and is never a member.
+// The weight below each bracket goes to two accumulators in turn, so that
+// one value's addition does not wait on the last value's. A weight of 0
+// adds nothing below a and is never a member. The members' weight and
+// hull, a small share of the values, are taken after.
 void quantile_selector::gather(std::span<const double> values, std::span<const double> weights,
                                bracket (&guess)[2]) {
   const std::size_t n = values.size();
   member* members0 = members_[0].data();
   member* members1 = members_[1].data();
   std::size_t count0 = 0, count1 = 0;
-#if defined(__SSE2__)
   // Bracket t in lane t.
-  const __m128d a = _mm_set_pd(guess[1].a, guess[0].a), b = _mm_set_pd(guess[1].b, guess[0].b);
-  const __m128d zero = _mm_setzero_pd(), up = _mm_set1_pd(infinity), down = _mm_set1_pd(-infinity);
-  __m128d below_even = zero, below_odd = zero, inside_even = zero, inside_odd = zero;
-  __m128d lo = up, hi = down;
-  auto take = [&](std::size_t i, __m128d& below, __m128d& inside) {
-    const __m128d v = _mm_set1_pd(values[i]), w = _mm_set1_pd(weights[i]);
-    const __m128d at_or_above = _mm_cmpge_pd(v, a);
-    const __m128d in =
-        _mm_and_pd(_mm_and_pd(at_or_above, _mm_cmple_pd(v, b)), _mm_cmpgt_pd(w, zero));
-    below = _mm_add_pd(below, _mm_andnot_pd(at_or_above, w));
-    inside = _mm_add_pd(inside, _mm_and_pd(in, w));
-    lo = _mm_min_pd(_mm_or_pd(_mm_and_pd(in, v), _mm_andnot_pd(in, up)), lo);
-    hi = _mm_max_pd(_mm_or_pd(_mm_and_pd(in, v), _mm_andnot_pd(in, down)), hi);
-    const __m128d pair = _mm_unpacklo_pd(v, w);
-    _mm_storeu_pd(&members0[count0].value, pair);
-    _mm_storeu_pd(&members1[count1].value, pair);
-    const int bits = _mm_movemask_pd(in);
-    count0 += static_cast<std::size_t>(bits & 1);
-    count1 += static_cast<std::size_t>(bits >> 1);
+  const double_pair a = pair_of(guess[0].a, guess[1].a), b = pair_of(guess[0].b, guess[1].b);
+  const double_pair zero = pair_of(0);
+  double_pair below_even = zero, below_odd = zero;
+  auto take = [&](std::size_t i, double_pair& below) {
+    const double v = values[i], w = weights[i];
+    const double_pair vv = pair_of(v), ww = pair_of(w);
+    const pair_mask at_or_above = vv >= a;
+    below = below + chosen(at_or_above, zero, ww);
+    members0[count0] = {v, w};
+    members1[count1] = {v, w};
+    const int in = lanes_set(at_or_above & (vv <= b) & (ww > zero));
+    count0 += static_cast<std::size_t>(in & 1);
+    count1 += static_cast<std::size_t>(in >> 1);
   };
   std::size_t i = 0;
   for (; i + 1 < n; i += 2) {
-    take(i, below_even, inside_even);
-    take(i + 1, below_odd, inside_odd);
+    take(i, below_even);
+    take(i + 1, below_odd);
   }
-  if (i < n) take(i, below_even, inside_even);
-  double below_total[2], inside_total[2], lo_of[2], hi_of[2];
-  _mm_storeu_pd(below_total, _mm_add_pd(below_even, below_odd));
-  _mm_storeu_pd(inside_total, _mm_add_pd(inside_even, inside_odd));
-  _mm_storeu_pd(lo_of, lo);
-  _mm_storeu_pd(hi_of, hi);
-#else
-  double below[2][2] = {}, inside[2][2] = {};
-  double lo_of[2] = {infinity, infinity}, hi_of[2] = {-infinity, -infinity};
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = values[i], w = weights[i];
-    for (int t = 0; t < 2; ++t) {
-      const bool at_or_above = v >= guess[t].a;
-      const bool in = at_or_above && v <= guess[t].b && w > 0;
-      below[i & 1][t] += at_or_above ? 0.0 : w;
-      inside[i & 1][t] += in ? w : 0.0;
-      if (in && v < lo_of[t]) lo_of[t] = v;
-      if (in && v > hi_of[t]) hi_of[t] = v;
-      (t == 0 ? members0[count0] : members1[count1]) = {v, w};
-      (t == 0 ? count0 : count1) += in;
-    }
-  }
-  const double below_total[2] = {below[0][0] + below[1][0], below[0][1] + below[1][1]};
-  const double inside_total[2] = {inside[0][0] + inside[1][0], inside[0][1] + inside[1][1]};
-#endif
+  if (i < n) take(i, below_even);
+  const double_pair below = below_even + below_odd;
+  const double below_of[2] = {lane0(below), lane1(below)};
   const std::size_t count[2] = {count0, count1};
   for (int t = 0; t < 2; ++t) {
-    guess[t] = {guess[t].a, guess[t].b, below_total[t], inside_total[t],
-                count[t],   lo_of[t],   hi_of[t]};
+    bracket& g = guess[t];
+    g.below = below_of[t];
+    g.count = count[t];
+    g.inside = 0;
+    g.lo = infinity;
+    g.hi = -infinity;
+    for (std::size_t k = 0; k < g.count; ++k) {
+      const member& m = members_[t][k];
+      g.inside += m.weight;
+      g.lo = std::min(g.lo, m.value);
+      g.hi = std::max(g.hi, m.value);
+    }
   }
 }
 
