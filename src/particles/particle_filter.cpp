@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/failure.h"
+#include "particles/double_pair.h"
 #include "particles/range_likelihood.h"
 #include "particles/systematic_resampling.h"
 
@@ -229,31 +230,43 @@ void particle_filter::summarise(double total) {
   const double* components[4] = {x_.data(), y_.data(), theta_.data(), v_.data()};
   block_sums* blocks = blocks_.data();
   for_each_block([&](long long b, long long first, long long end) {
-    double squares = 0;
-    double weighted[4] = {0, 0, 0, 0};
-    double lo[4] = {infinity, infinity, infinity, infinity};
-    double hi[4] = {-infinity, -infinity, -infinity, -infinity};
-    bool any = false;
-    for (long long i = first; i < end; ++i) {
-      const double w = weight[i] / total;
-      weight[i] = w;
-      if (!(w > 0)) continue;
-      any = true;
-      squares += w * w;
+    // Two slots at a time, the block's sums in two lanes added last. A
+    // slot of weight 0 adds +0 or -0 to the sums, which leaves them as
+    // they are, and is kept out of the hull by its mask.
+    const double_pair scale = pair_of(total), zero = pair_of(0);
+    const double_pair up = pair_of(infinity), down = pair_of(-infinity);
+    double_pair squares = zero, weighted[4] = {zero, zero, zero, zero};
+    double_pair lo[4] = {up, up, up, up}, hi[4] = {down, down, down, down};
+    int any = 0;
+    auto take = [&](double_pair w, auto&& component) {
+      const pair_mask positive = w > zero;
+      any |= lanes_set(positive);
+      squares = squares + w * w;
       for (int k = 0; k < 4; ++k) {
-        const double value = components[k][i];
-        weighted[k] += w * value;
-        lo[k] = std::min(lo[k], value);
-        hi[k] = std::max(hi[k], value);
+        const double_pair value = component(k);
+        weighted[k] = weighted[k] + w * value;
+        lo[k] = pair_min(lo[k], chosen(positive, value, up));
+        hi[k] = pair_max(hi[k], chosen(positive, value, down));
       }
+    };
+    long long i = first;
+    for (; i + 2 <= end; i += 2) {
+      const double_pair w = load_pair(weight + i) / scale;
+      store_pair(weight + i, w);
+      take(w, [&](int k) { return load_pair(components[k] + i); });
+    }
+    if (i < end) {
+      const double_pair w = load_first(weight + i, 0) / scale;
+      store_first(weight + i, w);
+      take(w, [&](int k) { return load_first(components[k] + i, 0); });
     }
     block_sums& s = blocks[b];
-    s.any = any;
-    s.squares = squares;
+    s.any = any != 0;
+    s.squares = lane0(squares) + lane1(squares);
     for (int k = 0; k < 4; ++k) {
-      s.weighted[k] = weighted[k];
-      s.lo[k] = lo[k];
-      s.hi[k] = hi[k];
+      s.weighted[k] = lane0(weighted[k]) + lane1(weighted[k]);
+      s.lo[k] = std::min(lane0(lo[k]), lane1(lo[k]));
+      s.hi[k] = std::max(lane0(hi[k]), lane1(hi[k]));
     }
   });
   double squares = 0;
