@@ -1,18 +1,19 @@
 // Two doubles side by side, one SSE2 register on x86-64 and a plain pair
 // elsewhere, with the few lane-by-lane operations the filter's loops use.
 // Each lane rounds as a scalar double would, so both forms give the same
-// bits; choices are made by masks, without branches on the values.
+// bits (PSSE_PLAIN_PAIRS builds the plain form anywhere, to compare);
+// choices are made by masks, without branches on the values.
 #pragma once
 
 #include <cmath>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PSSE_PLAIN_PAIRS)
 #include <emmintrin.h>
 #endif
 
 namespace psse {
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PSSE_PLAIN_PAIRS)
 
 struct double_pair {
   __m128d v;
