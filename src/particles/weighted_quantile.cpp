@@ -49,10 +49,11 @@ int bins_for(std::size_t n) {
 // the rest. A difference and a product by a positive number round
 // monotonically, so a larger value never falls in an earlier bin and equal
 // values share their bin. Values below lo (weight 0 only) go to bin 0.
+// Clamped by std::max and std::min, which compile without a branch: the
+// values are spread at random over the bins' edges.
 int bin_of(double v, double lo, double scale, int last) {
-  const double t = (v - lo) * scale;
-  if (!(t > 0)) return 0;
-  return t < last ? static_cast<int>(t) : last;
+  const double t = std::max(0.0, (v - lo) * scale);  // 0 for a t that is not > 0
+  return static_cast<int>(std::min(static_cast<double>(last), t));
 }
 
 // q(p) of the members, the weight below all of them being `base`.
