@@ -51,19 +51,19 @@ double_pair value_if_ahead(double_pair X, double_pair Y, double_pair x, double_p
 // smaller(a, b): b where b < a.
 double_pair smaller(double_pair a, double_pair b) { return chosen(b < a, b, a); }
 
-double_pair range_to_circle(const beam_map::circle& o, double_pair x, double_pair y, double_pair c,
-                            double_pair s) {
+// The range to a circle along the line p = g + k f over a free coordinate
+// f, as ray_range_to_circle solves it: (f, p) is (X, Y) for a flat beam and
+// (Y, X) for a steep one, and so are (df, dp) and the centre (cf, cp).
+// `flat` tells in which lanes (f, p) is (X, Y).
+double_pair range_along(pair_mask flat, double_pair f, double_pair p, double_pair df,
+                        double_pair dp, double_pair cf, double_pair cp, double r, double_pair x,
+                        double_pair y, double_pair c, double_pair s) {
   const double_pair infinity = pair_of(beam_detail::infinity), two = pair_of(2);
-  const pair_mask flat = fabs(s) < pair_of(0.01);
-  const double_pair ox = pair_of(o.x), oy = pair_of(o.y);
-  const double_pair f = chosen(flat, x, y), p = chosen(flat, y, x);
-  const double_pair df = chosen(flat, c, s), dp = chosen(flat, s, c);
-  const double_pair cf = chosen(flat, ox, oy), cp = chosen(flat, oy, ox);
   const double_pair k = dp / df;
   const double_pair g = p - f * k;
   const double_pair h = k * k + pair_of(1);
   const double_pair B = two * k * (g - cp) - two * cf;
-  const double_pair C = (g - cp) * (g - cp) + cf * cf - pair_of(o.r * o.r);
+  const double_pair C = (g - cp) * (g - cp) + cf * cf - pair_of(r * r);
   const double_pair delta = B * B - pair_of(4) * h * C;
   // delta < 0 meets nothing; a NaN delta reaches the same infinity through
   // beam_detail's comparisons. Most beams pass the circles by.
@@ -78,6 +78,24 @@ double_pair range_to_circle(const beam_map::circle& o, double_pair x, double_pai
       smaller(value_if_ahead(chosen(flat, f1, p1), chosen(flat, p1, f1), x, y, c, s),
               value_if_ahead(chosen(flat, f2, p2), chosen(flat, p2, f2), x, y, c, s));
   return chosen(meet, nearer, infinity);
+}
+
+double_pair range_to_circle(const beam_map::circle& o, double_pair x, double_pair y, double_pair c,
+                            double_pair s) {
+  const pair_mask flat = fabs(s) < pair_of(0.01);
+  const double_pair ox = pair_of(o.x), oy = pair_of(o.y);
+  // The beams of a step share their kind but near 0.01, so the pairs'
+  // coordinates are mixed lane by lane only there.
+  switch (lanes_set(flat)) {
+    case 0:
+      return range_along(flat, y, x, s, c, oy, ox, o.r, x, y, c, s);
+    case 3:
+      return range_along(flat, x, y, c, s, ox, oy, o.r, x, y, c, s);
+    default:
+      return range_along(flat, chosen(flat, x, y), chosen(flat, y, x), chosen(flat, c, s),
+                         chosen(flat, s, c), chosen(flat, ox, oy), chosen(flat, oy, ox), o.r, x, y,
+                         c, s);
+  }
 }
 
 }  // namespace
