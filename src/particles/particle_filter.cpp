@@ -165,7 +165,7 @@ particle_filter::particle_filter(const particle_settings& settings, const partic
       model_(model),
       seed_(seed),
       threads_(threads),
-      quantiles_(static_cast<std::size_t>(settings.count)) {
+      quantiles_(threads > 1 ? 4 : 1, quantile_selector(static_cast<std::size_t>(settings.count))) {
   const std::size_t n = static_cast<std::size_t>(settings_.count);
   beams_ = beam_map(model_.map);
   for (auto* list : {&x_, &y_, &theta_, &v_, &w_, &x_copy_, &y_copy_, &theta_copy_, &v_copy_}) {
@@ -283,12 +283,23 @@ void particle_filter::summarise(double total) {
     }
   }
   estimate_.ess = 1 / squares;
+  // Each component's quantiles are selected by one selector over all the
+  // slots, whichever thread runs it.
+  interval central[4];
+  auto select = [&](int k, quantile_selector& selector) {
+    const std::span<const double> values(components[k], w_.size());
+    central[k] = selector.select(values, w_, lo[k], hi[k], central_low, central_high);
+  };
+  if (quantiles_.size() == 4) {
+#pragma omp parallel for num_threads(std::min(threads_, 4)) schedule(static)
+    for (int k = 0; k < 4; ++k) select(k, quantiles_[k]);
+  } else {
+    for (int k = 0; k < 4; ++k) select(k, quantiles_[0]);
+  }
   for (int k = 0; k < 4; ++k) {
     estimate_.mean[k] = mean[k];
     estimate_.hull[k + 1] = interval(lo[k], hi[k]);
-    const std::span<const double> values(components[k], w_.size());
-    estimate_.central[k + 1] =
-        quantiles_.select(values, w_, lo[k], hi[k], central_low, central_high);
+    estimate_.central[k + 1] = central[k];
   }
 }
 
