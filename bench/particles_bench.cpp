@@ -50,9 +50,12 @@ void BM_particle_filter_run(benchmark::State& state) {
                                                benchmark::Counter::kInvert);
   state.counters["allocs_per_step"] = allocations / run_steps;
 }
+// Wall-clock time: the main thread's processor time leaves out the other
+// threads' share of a run on several.
 BENCHMARK(BM_particle_filter_run)
     ->ArgsProduct({{1000, 10000}, {1}})
     ->Args({10000, 4})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // A cloud like the tracking phase's: clones of a few thousand values, some

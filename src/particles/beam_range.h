@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -122,5 +123,12 @@ inline double beam_range(const beam_map& map, double x, double y, const directio
   }
   return to_circles <= to_walls ? to_circles : to_walls;
 }
+
+// beam_range for n beams, ranges[i] from (x[i], y[i]) along (cos[i],
+// sin[i]), each to the bit what beam_range gives. Two beams at a time in a
+// vector register where the processor has one: every lane takes the same
+// operations in the same order, and the choices are made by masks.
+void beam_ranges(const beam_map& map, std::size_t n, const double* x, const double* y,
+                 const double* cos, const double* sin, double* ranges);
 
 }  // namespace psse

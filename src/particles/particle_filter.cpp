@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/failure.h"
+#include "particles/double_pair.h"
 #include "particles/range_likelihood.h"
 #include "particles/systematic_resampling.h"
 
@@ -43,6 +44,8 @@ void check_settings(const particle_settings& s, const particle_model& m, int thr
   check(s.range_floor > 0 && std::isfinite(s.range_floor),
         "the range floor s0 must be finite and more than 0");
   check(m.p_inlier >= 0 && m.p_inlier <= 1, "p_inlier must lie in [0, 1]");
+  check(std::isfinite(m.dt) && std::isfinite(m.p2) && std::isfinite(m.p3) && std::isfinite(m.p4),
+        "the time step and the gains must be finite");
   check(m.domain.dim() == 4 && bounded(m.domain[1]) && bounded(m.domain[2]) && bounded(m.domain[4]),
         "the domain needs bounded x, y and speed");
   check(threads >= 1, "threads must be 1 or more");
@@ -83,21 +86,35 @@ struct beam_terms {
   direction u0;
 };
 
+// A block's beams in three passes: the directions, the ranges two at a
+// time, then the weights, whose likelihood calls exp.
 double weigh_slots(const beam_terms t, const range_likelihood likelihood, const beam_map& beams,
                    const slot_arrays s, long long first, long long end) {
+  const std::size_t n = static_cast<std::size_t>(end - first);
+  const double* theta = s.theta + first;
+  double* w = s.w + first;
+  double cos[block_size], sin[block_size], range[block_size];
+  for (std::size_t k = 0; k < n; ++k) {
+    // A direction for every slot, weighed or not: the turn is exact enough
+    // only within the compass bound, and only those slots use their range.
+    const direction u = t.fast ? rotated(t.u0, (theta[k] - t.c) + t.a0_error)
+                        : w[k] == 0
+                            ? direction{}
+                            : direction{std::cos(theta[k] + t.alpha), std::sin(theta[k] + t.alpha)};
+    cos[k] = u.cos;
+    sin[k] = u.sin;
+  }
+  beam_ranges(beams, n, s.x + first, s.y + first, cos, sin, range);
   double sum = 0;
-  for (long long i = first; i < end; ++i) {
-    if (s.w[i] == 0) continue;
-    const double theta = s.theta[i];
+  for (std::size_t k = 0; k < n; ++k) {
+    if (w[k] == 0) continue;
     // The compass bound is hard, its ends included.
-    if (!(t.H.inf <= theta && theta <= t.H.sup)) {
-      s.w[i] = 0;
+    if (!(t.H.inf <= theta[k] && theta[k] <= t.H.sup)) {
+      w[k] = 0;
       continue;
     }
-    const direction u = t.fast ? rotated(t.u0, (theta - t.c) + t.a0_error)
-                               : direction{std::cos(theta + t.alpha), std::sin(theta + t.alpha)};
-    s.w[i] *= likelihood(beam_range(beams, s.x[i], s.y[i], u));
-    sum += s.w[i];
+    w[k] *= likelihood(range[k]);
+    sum += w[k];
   }
   return sum;
 }
@@ -148,7 +165,7 @@ particle_filter::particle_filter(const particle_settings& settings, const partic
       model_(model),
       seed_(seed),
       threads_(threads),
-      quantiles_(static_cast<std::size_t>(settings.count)) {
+      quantiles_(threads > 1 ? 4 : 1, quantile_selector(static_cast<std::size_t>(settings.count))) {
   const std::size_t n = static_cast<std::size_t>(settings_.count);
   beams_ = beam_map(model_.map);
   for (auto* list : {&x_, &y_, &theta_, &v_, &w_, &x_copy_, &y_copy_, &theta_copy_, &v_copy_}) {
@@ -213,31 +230,43 @@ void particle_filter::summarise(double total) {
   const double* components[4] = {x_.data(), y_.data(), theta_.data(), v_.data()};
   block_sums* blocks = blocks_.data();
   for_each_block([&](long long b, long long first, long long end) {
-    double squares = 0;
-    double weighted[4] = {0, 0, 0, 0};
-    double lo[4] = {infinity, infinity, infinity, infinity};
-    double hi[4] = {-infinity, -infinity, -infinity, -infinity};
-    bool any = false;
-    for (long long i = first; i < end; ++i) {
-      const double w = weight[i] / total;
-      weight[i] = w;
-      if (!(w > 0)) continue;
-      any = true;
-      squares += w * w;
+    // Two slots at a time, the block's sums in two lanes added last. A
+    // slot of weight 0 adds +0 or -0 to the sums, which leaves them as
+    // they are, and is kept out of the hull by its mask.
+    const double_pair scale = pair_of(total), zero = pair_of(0);
+    const double_pair up = pair_of(infinity), down = pair_of(-infinity);
+    double_pair squares = zero, weighted[4] = {zero, zero, zero, zero};
+    double_pair lo[4] = {up, up, up, up}, hi[4] = {down, down, down, down};
+    int any = 0;
+    auto take = [&](double_pair w, auto&& component) {
+      const pair_mask positive = w > zero;
+      any |= lanes_set(positive);
+      squares = squares + w * w;
       for (int k = 0; k < 4; ++k) {
-        const double value = components[k][i];
-        weighted[k] += w * value;
-        lo[k] = std::min(lo[k], value);
-        hi[k] = std::max(hi[k], value);
+        const double_pair value = component(k);
+        weighted[k] = weighted[k] + w * value;
+        lo[k] = pair_min(lo[k], chosen(positive, value, up));
+        hi[k] = pair_max(hi[k], chosen(positive, value, down));
       }
+    };
+    long long i = first;
+    for (; i + 2 <= end; i += 2) {
+      const double_pair w = load_pair(weight + i) / scale;
+      store_pair(weight + i, w);
+      take(w, [&](int k) { return load_pair(components[k] + i); });
+    }
+    if (i < end) {
+      const double_pair w = load_first(weight + i, 0) / scale;
+      store_first(weight + i, w);
+      take(w, [&](int k) { return load_first(components[k] + i, 0); });
     }
     block_sums& s = blocks[b];
-    s.any = any;
-    s.squares = squares;
+    s.any = any != 0;
+    s.squares = lane0(squares) + lane1(squares);
     for (int k = 0; k < 4; ++k) {
-      s.weighted[k] = weighted[k];
-      s.lo[k] = lo[k];
-      s.hi[k] = hi[k];
+      s.weighted[k] = lane0(weighted[k]) + lane1(weighted[k]);
+      s.lo[k] = std::min(lane0(lo[k]), lane1(lo[k]));
+      s.hi[k] = std::max(lane0(hi[k]), lane1(hi[k]));
     }
   });
   double squares = 0;
@@ -254,12 +283,23 @@ void particle_filter::summarise(double total) {
     }
   }
   estimate_.ess = 1 / squares;
+  // Each component's quantiles are selected by one selector over all the
+  // slots, whichever thread runs it.
+  interval central[4];
+  auto select = [&](int k, quantile_selector& selector) {
+    const std::span<const double> values(components[k], w_.size());
+    central[k] = selector.select(values, w_, lo[k], hi[k], central_low, central_high);
+  };
+  if (quantiles_.size() == 4) {
+#pragma omp parallel for num_threads(std::min(threads_, 4)) schedule(static)
+    for (int k = 0; k < 4; ++k) select(k, quantiles_[k]);
+  } else {
+    for (int k = 0; k < 4; ++k) select(k, quantiles_[0]);
+  }
   for (int k = 0; k < 4; ++k) {
     estimate_.mean[k] = mean[k];
     estimate_.hull[k + 1] = interval(lo[k], hi[k]);
-    const std::span<const double> values(components[k], w_.size());
-    estimate_.central[k + 1] =
-        quantiles_.select(values, w_, lo[k], hi[k], central_low, central_high);
+    estimate_.central[k + 1] = central[k];
   }
 }
 

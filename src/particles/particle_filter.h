@@ -103,7 +103,9 @@ class particle_filter {
   std::uint64_t resampling_stream_;
   std::vector<std::int64_t> parents_;
   std::vector<block_sums> blocks_;
-  quantile_selector quantiles_;
+  // One per component on several threads, which select the four at once;
+  // one alone on one thread.
+  std::vector<quantile_selector> quantiles_;
 };
 
 }  // namespace psse

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "particles/double_pair.h"
+
 namespace psse {
 
 namespace {
@@ -47,10 +49,11 @@ int bins_for(std::size_t n) {
 // the rest. A difference and a product by a positive number round
 // monotonically, so a larger value never falls in an earlier bin and equal
 // values share their bin. Values below lo (weight 0 only) go to bin 0.
+// Clamped by std::max and std::min, which compile without a branch: the
+// values are spread at random over the bins' edges.
 int bin_of(double v, double lo, double scale, int last) {
-  const double t = (v - lo) * scale;
-  if (!(t > 0)) return 0;
-  return t < last ? static_cast<int>(t) : last;
+  const double t = std::max(0.0, (v - lo) * scale);  // 0 for a t that is not > 0
+  return static_cast<int>(std::min(static_cast<double>(last), t));
 }
 
 // q(p) of the members, the weight below all of them being `base`.
@@ -81,7 +84,10 @@ double weighted_quantile(std::span<const double> values, std::span<const double>
     cumulative += weights[i];
     if (weights[i] > 0) largest_with_weight = values[i];
     const bool last_of_its_value = k + 1 == order.size() || values[order[k + 1]] != values[i];
-    if (last_of_its_value && cumulative >= p && weights[i] > 0) return values[i];
+    // Any copy of the value may carry its weight, not only the last one.
+    if (last_of_its_value && cumulative >= p && largest_with_weight == values[i]) {
+      return values[i];
+    }
   }
   return largest_with_weight;
 }
@@ -95,8 +101,8 @@ template <class Value, class Weight>
 void quantile_selector::histogram(std::size_t n, Value&& value, Weight&& weight, double lo,
                                   double scale, int bins) {
   const int last = bins - 1;
-  std::fill(lanes_.begin(), lanes_.end(), 0.0);
   double* lane = lanes_.data();
+  for (std::size_t l = 0; l < lanes; ++l) std::fill_n(lane + l * lane_stride, bins, 0.0);
   // A weight of 0 adds nothing, wherever it goes.
   for (std::size_t i = 0; i < n; ++i) {
     lane[(i % lanes) * lane_stride + bin_of(value(i), lo, scale, last)] += weight(i);
@@ -223,38 +229,58 @@ double quantile_selector::refine(std::vector<member>& members, std::size_t n, do
   }
 }
 
-// One pass for both brackets, their sums kept in locals (a member store
-// could otherwise alias them). A weight of 0 adds nothing below a and is
-// never a member.
+// One pass for both brackets, without a branch on the values: which side
+// of a bracket's edge a value falls is a coin toss where resampled clones
+// sit near it. Every value is written at its bracket's next member slot,
+// the count moving on only for a member (count <= i, so the slot exists).
+// The weight below each bracket goes to two accumulators in turn, so that
+// one value's addition does not wait on the last value's. A weight of 0
+// adds nothing below a and is never a member. The members' weight and
+// hull, a small share of the values, are taken after.
 void quantile_selector::gather(std::span<const double> values, std::span<const double> weights,
                                bracket (&guess)[2]) {
-  const double a0 = guess[0].a, b0 = guess[0].b, a1 = guess[1].a, b1 = guess[1].b;
-  double below0 = 0, below1 = 0, inside0 = 0, inside1 = 0;
-  double lo0 = infinity, hi0 = -infinity, lo1 = infinity, hi1 = -infinity;
-  std::size_t count0 = 0, count1 = 0;
+  const std::size_t n = values.size();
   member* members0 = members_[0].data();
   member* members1 = members_[1].data();
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  std::size_t count0 = 0, count1 = 0;
+  // Bracket t in lane t.
+  const double_pair a = pair_of(guess[0].a, guess[1].a), b = pair_of(guess[0].b, guess[1].b);
+  const double_pair zero = pair_of(0);
+  double_pair below_even = zero, below_odd = zero;
+  auto take = [&](std::size_t i, double_pair& below) {
     const double v = values[i], w = weights[i];
-    if (v < a0) {
-      below0 += w;
-    } else if (v <= b0 && w > 0) {
-      members0[count0++] = {v, w};
-      inside0 += w;
-      lo0 = std::min(lo0, v);
-      hi0 = std::max(hi0, v);
-    }
-    if (v < a1) {
-      below1 += w;
-    } else if (v <= b1 && w > 0) {
-      members1[count1++] = {v, w};
-      inside1 += w;
-      lo1 = std::min(lo1, v);
-      hi1 = std::max(hi1, v);
+    const double_pair vv = pair_of(v), ww = pair_of(w);
+    const pair_mask at_or_above = vv >= a;
+    below = below + chosen(at_or_above, zero, ww);
+    members0[count0] = {v, w};
+    members1[count1] = {v, w};
+    const int in = lanes_set(at_or_above & (vv <= b) & (ww > zero));
+    count0 += static_cast<std::size_t>(in & 1);
+    count1 += static_cast<std::size_t>(in >> 1);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    take(i, below_even);
+    take(i + 1, below_odd);
+  }
+  if (i < n) take(i, below_even);
+  const double_pair below = below_even + below_odd;
+  const double below_of[2] = {lane0(below), lane1(below)};
+  const std::size_t count[2] = {count0, count1};
+  for (int t = 0; t < 2; ++t) {
+    bracket& g = guess[t];
+    g.below = below_of[t];
+    g.count = count[t];
+    g.inside = 0;
+    g.lo = infinity;
+    g.hi = -infinity;
+    for (std::size_t k = 0; k < g.count; ++k) {
+      const member& m = members_[t][k];
+      g.inside += m.weight;
+      g.lo = std::min(g.lo, m.value);
+      g.hi = std::max(g.hi, m.value);
     }
   }
-  guess[0] = {a0, b0, below0, inside0, count0, lo0, hi0};
-  guess[1] = {a1, b1, below1, inside1, count1, lo1, hi1};
 }
 
 interval quantile_selector::select(std::span<const double> values, std::span<const double> weights,
