@@ -93,7 +93,9 @@ double weigh_slots(const beam_terms t, const range_likelihood likelihood, const 
   const std::size_t n = static_cast<std::size_t>(end - first);
   const double* theta = s.theta + first;
   double* w = s.w + first;
-  double cos[block_size], sin[block_size], range[block_size];
+  // Zeroed: the compiler cannot see that the loop below fills what
+  // beam_ranges reads, and the cost is a few bytes a slot.
+  double cos[block_size] = {}, sin[block_size] = {}, range[block_size];
   for (std::size_t k = 0; k < n; ++k) {
     // A direction for every slot, weighed or not: the turn is exact enough
     // only within the compass bound, and only those slots use their range.
