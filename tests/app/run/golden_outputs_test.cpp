@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -82,6 +83,27 @@ run_digests run_and_digest(const golden_case& c, int threads) {
           pictures_digest(folder.path())};
 }
 
+// The lanes that PSSE_SIMD names, when this processor lacks them: a run
+// that cannot use them has nothing to show.
+bool lanes_missing() {
+  const char* simd = std::getenv("PSSE_SIMD");
+  if (!simd) return false;
+  const std::string lanes = simd;
+  if (lanes == "sse2") return !__builtin_cpu_supports("sse2");
+  if (lanes == "avx2") return !__builtin_cpu_supports("avx2");
+  if (lanes == "avx512") return !__builtin_cpu_supports("avx512f");
+  return false;
+}
+
+// The tests are run once under each PSSE_SIMD too (see CMakeLists.txt).
+class GoldenOutputs : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (lanes_missing())
+      GTEST_SKIP() << "this processor lacks PSSE_SIMD=" << std::getenv("PSSE_SIMD");
+  }
+};
+
 // The bundled scenario as shipped, and a short window that tolerates
 // fewer wrong readings with more genuine ones.
 const golden_case golden_cases[] = {
@@ -101,7 +123,7 @@ const golden_case golden_cases[] = {
      "22:aa53362d3d18e0375caa9857ed45b0c2075a2a20d01db40310def307e362c306"},
 };
 
-TEST(GoldenOutputs, ShortRunsKeepTheirBytes) {
+TEST_F(GoldenOutputs, ShortRunsKeepTheirBytes) {
   for (const golden_case& c : golden_cases) {
     const run_digests d = run_and_digest(c, 1);
     EXPECT_EQ(d.trace, c.trace) << c.name;
@@ -113,7 +135,7 @@ TEST(GoldenOutputs, ShortRunsKeepTheirBytes) {
 // The estimator's threads share out its work, never change it: 2 and 7
 // threads, the second dividing neither window (20 and 50 measurements) nor
 // a level's share of them evenly.
-TEST(GoldenOutputs, ThreadsKeepTheBytesOfOneThread) {
+TEST_F(GoldenOutputs, ThreadsKeepTheBytesOfOneThread) {
   for (const golden_case& c : golden_cases) {
     for (const int threads : {2, 7}) {
       const run_digests d = run_and_digest(c, threads);
@@ -123,6 +145,35 @@ TEST(GoldenOutputs, ThreadsKeepTheBytesOfOneThread) {
     }
   }
 }
+
+// The longest window the benchmarks time, whose measurement chain runs over
+// 200 readings: the most work for vector lanes and threads to share out, on
+// 399 tracking steps. Its digests were made by the build before any of that
+// work, and must come out on every thread count: 7 divides neither the
+// window nor its 140 tolerated readings, 8 divides the window.
+const golden_case long_window = {
+    "long window",
+    {{"m", 200}, {"q", 140}},
+    0.5,
+    600,
+    "475dcced31bda2a01748641d9e42223c75dd49009275651f40bf34f40b1c5326",
+    "708c03917c124016bdd8434ac6e29967abfb19b176b468ba5eeb8166e22e264d",
+    "22:ec3eabc21296cfdf34fba84723e9d319401bdf1f703b77d3aeb4181498a1aeb5"};
+
+class GoldenLongWindow : public testing::WithParamInterface<int>, public GoldenOutputs {};
+
+TEST_P(GoldenLongWindow, KeepsTheBytesOfTheFirstBuild) {
+  const int threads = GetParam();
+  const run_digests d = run_and_digest(long_window, threads);
+  EXPECT_EQ(d.trace, long_window.trace) << threads << " threads";
+  EXPECT_EQ(d.info, long_window.info) << threads << " threads";
+  EXPECT_EQ(d.pictures, long_window.pictures) << threads << " threads";
+}
+
+INSTANTIATE_TEST_SUITE_P(GoldenOutputs, GoldenLongWindow, testing::Values(1, 2, 7, 8),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return "threads_" + std::to_string(p.param);
+                         });
 
 }  // namespace
 }  // namespace psse
