@@ -1,8 +1,8 @@
 // The bundled run over the window's size m, with q = 0.7 m tolerated wrong
-// readings, headless, on one thread: how the estimator's cost grows with
-// the window. Only the steps are timed (through the run's hooks), split
-// into the start-up steps, which fill the window and localise from the
-// whole basin, and the tracking steps after them.
+// readings, headless, on one thread (and on several, for the thread curve):
+// how the estimator's cost grows with the window. Only the steps are timed (through the run's
+// hooks), split into the start-up steps, which fill the window and localise from the whole basin,
+// and the tracking steps after them.
 //
 // The vector lanes are chosen by the caller's environment, never here:
 //   PSSE_SIMD=avx2 psse_bench --benchmark_filter=BM_window_run
@@ -24,8 +24,8 @@ namespace {
 
 using bench_clock = std::chrono::steady_clock;
 
-// The cost of m = 200 grows with every step; this many keeps its run to a
-// few seconds with some hundreds of tracking steps.
+// A tracking step of m = 200 takes some 10 ms: this many keeps its run to a
+// few seconds, with 399 tracking steps.
 constexpr int window_run_steps = 600;
 
 std::string simd_label() {
