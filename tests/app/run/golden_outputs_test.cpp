@@ -149,8 +149,8 @@ TEST_F(GoldenOutputs, ThreadsKeepTheBytesOfOneThread) {
 // The longest window the benchmarks time, whose measurement chain runs over
 // 200 readings: the most work for vector lanes and threads to share out, on
 // 399 tracking steps. Its digests were made by the build before any of that
-// work, and must come out on every thread count: 7 divides neither the
-// window nor its 140 tolerated readings, 8 divides the window.
+// work, and must come out on every thread count: 7 does not divide the
+// window's 200 measurements, 8 does.
 const golden_case long_window = {
     "long window",
     {{"m", 200}, {"q", 140}},
