@@ -70,9 +70,26 @@ struct time_cache {
   range_sine_cache range;  // for the measurement of this time
 };
 
+// One time of the window in one pass: its state, and what every chain that
+// reaches this time with the state's own heading or speed reuses, computed
+// once for all of them.
+struct window_time {
+  window_state state;
+  heading_step<interval> heading;  // dt cos θ and dt sin θ of state.theta
+  // One step on from this state, narrowed by the next state, gives the next
+  // state's heading (speed) bit for bit.
+  bool heading_kept = false;
+  bool speed_kept = false;
+  // This state and every later one have no empty component.
+  bool filled = false;
+  // The speed at the newest time of a chain whose speed here has the bits of
+  // state.v: the speed does not depend on the rest of the state.
+  interval speed_end;
+};
+
 // One thread's storage for contracting a box by the window.
 struct window_workspace {
-  std::vector<window_state> states;
+  std::vector<window_time> states;
   std::vector<box> results;
   std::vector<time_cache> caches;
 };

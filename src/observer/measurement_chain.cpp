@@ -1,0 +1,143 @@
+#include "observer/measurement_chain.h"
+
+#include "estimation/geometric_contractors.h"
+#include "interval/contractors.h"
+#include "observer/cached_terms.h"
+#include "observer/motion_model.h"
+
+namespace psse {
+
+namespace {
+
+bool filled(const window_state& X) {
+  return !X.x.empty && !X.y.empty && !X.theta.empty && !X.v.empty;
+}
+
+// No position nor heading is left: the later steps keep them empty.
+bool lost_position(const window_state& X) { return X.x.empty && X.y.empty && X.theta.empty; }
+
+// The speed at time k + 1 of a chain with speed v at time k.
+interval next_speed(const window_model& model, const std::vector<window_time>& states, int k,
+                    const interval& v) {
+  return intersect(speed_after(model.dt, model.p2, model.steps[k].thrust, v),
+                   states[k + 1].state.v);
+}
+
+// The speed at the newest time of a chain with speed v at time k: stepped
+// until it meets a time whose state has its bits, which knows the rest.
+interval speed_at_end(const window_model& model, const std::vector<window_time>& states, int k,
+                      interval v) {
+  const int m = model.m;
+  for (; k <= m - 2; ++k) {
+    if (same_bits(v, states[k].state.v)) return states[k].speed_end;
+    v = next_speed(model, states, k, v);
+  }
+  return v;
+}
+
+// One step of the model from time j, narrowed by the state at j + 1, for any
+// state: the steps a chain takes once a component is empty.
+void plain_step(const window_model& model, const std::vector<window_time>& states,
+                std::vector<time_cache>& caches, int j, window_state& X) {
+  predict_state(cached_terms{model, model.steps[j], caches[j]}, X.x, X.y, X.theta, X.v, X.x, X.y,
+                X.theta, X.v);
+  const window_state& S = states[j + 1].state;
+  narrow(X.x, S.x);
+  narrow(X.y, S.y);
+  narrow(X.theta, S.theta);
+  narrow(X.v, S.v);
+}
+
+// The steps from time j while no component of X is empty, nor of any later
+// state; returns the time reached. The heading and the speed take the
+// window's shared terms while they have the bits of the window's own. The
+// terms of a non-empty heading are never empty, so every operation runs
+// without its empty checks but the narrowing's.
+int carry_filled(const window_model& model, const std::vector<window_time>& states,
+                 std::vector<time_cache>& caches, int j, window_state& X) {
+  const int m = model.m;
+  bool heading_shared = same_bits(X.theta, states[j].state.theta);
+  bool speed_shared = same_bits(X.v, states[j].state.v);
+  for (; j <= m - 2; ++j) {
+    const window_time& now = states[j];
+    const window_state& S = states[j + 1].state;
+    const heading_step<interval>& h =
+        heading_shared ? now.heading : heading_at(caches[j].heading, model.dt, X.theta);
+    X.x = intersect_nonempty(add_nonempty(X.x, mul_nonempty(h.dt_cos, X.v)), S.x);
+    X.y = intersect_nonempty(add_nonempty(X.y, mul_nonempty(h.dt_sin, X.v)), S.y);
+    if (heading_shared && now.heading_kept) {
+      X.theta = S.theta;
+    } else {
+      X.theta = intersect_nonempty(add_nonempty(X.theta, model.steps[j].turn), S.theta);
+      heading_shared = same_bits(X.theta, S.theta);
+    }
+    if (speed_shared && now.speed_kept) {
+      X.v = S.v;
+    } else {
+      X.v = next_speed(model, states, j, X.v);
+      speed_shared = same_bits(X.v, S.v);
+    }
+    if (X.x.empty || X.y.empty || X.theta.empty || X.v.empty) return j + 1;
+  }
+  return j;
+}
+
+}  // namespace
+
+void retrodict_window(const window_model& model, const box& B, std::vector<time_cache>& caches,
+                      std::vector<window_time>& states) {
+  const int m = model.m;
+  states.resize(static_cast<std::size_t>(m));
+  window_time& newest = states[m - 1];
+  newest.state = {B[1], B[2], B[3], B[4]};
+  for (int i = m - 2; i >= 0; --i) {
+    const window_state& later = states[i + 1].state;
+    window_state& earlier = states[i].state;
+    retrodict_state(cached_terms{model, model.steps[i], caches[i]}, later.x, later.y, later.theta,
+                    later.v, earlier.x, earlier.y, earlier.theta, earlier.v);
+  }
+  // The empty speed a chain's steps would give, not B's own bounds.
+  newest.speed_end = newest.state.v.empty ? interval() : newest.state.v;
+  newest.filled = filled(newest.state);
+  newest.heading_kept = newest.speed_kept = false;
+  for (int i = m - 2; i >= 0; --i) {
+    window_time& t = states[i];
+    const window_time& later = states[i + 1];
+    // The retrodiction has just computed these terms: a hit of the cache.
+    t.heading = heading_at(caches[i].heading, model.dt, t.state.theta);
+    t.heading_kept = same_bits(intersect(t.state.theta + model.steps[i].turn, later.state.theta),
+                               later.state.theta);
+    const interval v = next_speed(model, states, i, t.state.v);
+    t.speed_kept = same_bits(v, later.state.v);
+    t.speed_end = t.speed_kept ? later.speed_end : speed_at_end(model, states, i + 1, v);
+    t.filled = later.filled && filled(t.state);
+  }
+}
+
+void carry_measurement(const window_model& model, const box& B,
+                       const std::vector<window_time>& states, std::vector<time_cache>& caches,
+                       int i, box& result) {
+  const int m = model.m;
+  const double alpha = model.steps[i].alpha;
+  window_state X = states[i].state;
+  interval Theta_s = interval(alpha) + X.theta;
+  interval D = model.steps[i].range;
+  contract_range(D, X.x, X.y, Theta_s, *model.map, caches[i].range);
+  contract_add_const(Theta_s, alpha, X.theta, -1);
+  int j = i;
+  if (states[i].filled && filled(X)) j = carry_filled(model, states, caches, i, X);
+  for (; j <= m - 2 && !lost_position(X); ++j) plain_step(model, states, caches, j, X);
+  if (j <= m - 2) {
+    // Only the speed is left to carry: the position and heading steps would
+    // give the empty interval at each step.
+    X.v = speed_at_end(model, states, j, X.v);
+    X.x = X.y = X.theta = interval();
+  }
+  result = B;
+  result[1] = X.x;
+  result[2] = X.y;
+  result[3] = X.theta;
+  result[4] = X.v;
+}
+
+}  // namespace psse
