@@ -38,7 +38,7 @@ struct interval {
 
 // The operations' cores on operands known to be non-empty, for callers that
 // know it already: the operators below are these behind their empty checks.
-inline interval add_nonempty(const interval& X, const interval& Y) {
+[[gnu::always_inline]] inline interval add_nonempty(const interval& X, const interval& Y) {
   return interval(X.inf + Y.inf, X.sup + Y.sup);
 }
 
@@ -78,7 +78,7 @@ inline interval operator*(double a, const interval& X) {
   return interval(bound_product(a, X.inf), bound_product(a, X.sup));
 }
 
-inline interval mul_nonempty(const interval& X, const interval& Y) {
+[[gnu::always_inline]] inline interval mul_nonempty(const interval& X, const interval& Y) {
   const double a = X.inf, b = X.sup, c = Y.inf, d = Y.sup;
   if (a >= 0) {
     if (c >= 0) return interval(bound_product(a, c), bound_product(b, d));
@@ -135,7 +135,7 @@ inline interval hull(const interval& X, const interval& Y) {
   return H;
 }
 
-inline interval intersect_nonempty(const interval& X, const interval& Y) {
+[[gnu::always_inline]] inline interval intersect_nonempty(const interval& X, const interval& Y) {
   if (X.inf > Y.sup || Y.inf > X.sup) return interval();
   interval I(X);
   I.inf = std::max(X.inf, Y.inf);

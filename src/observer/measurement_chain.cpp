@@ -52,33 +52,37 @@ void plain_step(const window_model& model, const std::vector<window_time>& state
 // state; returns the time reached. The heading and the speed take the
 // window's shared terms while they have the bits of the window's own. The
 // terms of a non-empty heading are never empty, so every operation runs
-// without its empty checks but the narrowing's.
+// without its empty checks but the narrowing's. The state stays in locals
+// until the end, out of the caches' reach.
 int carry_filled(const window_model& model, const std::vector<window_time>& states,
                  std::vector<time_cache>& caches, int j, window_state& X) {
   const int m = model.m;
-  bool heading_shared = same_bits(X.theta, states[j].state.theta);
-  bool speed_shared = same_bits(X.v, states[j].state.v);
-  for (; j <= m - 2; ++j) {
+  interval x = X.x, y = X.y, theta = X.theta, v = X.v;
+  bool heading_shared = same_bits(theta, states[j].state.theta);
+  bool speed_shared = same_bits(v, states[j].state.v);
+  for (; j <= m - 2;) {
     const window_time& now = states[j];
     const window_state& S = states[j + 1].state;
     const heading_step<interval>& h =
-        heading_shared ? now.heading : heading_at(caches[j].heading, model.dt, X.theta);
-    X.x = intersect_nonempty(add_nonempty(X.x, mul_nonempty(h.dt_cos, X.v)), S.x);
-    X.y = intersect_nonempty(add_nonempty(X.y, mul_nonempty(h.dt_sin, X.v)), S.y);
+        heading_shared ? now.heading : heading_at(caches[j].heading, model.dt, theta);
+    x = intersect_nonempty(add_nonempty(x, mul_nonempty(h.dt_cos, v)), S.x);
+    y = intersect_nonempty(add_nonempty(y, mul_nonempty(h.dt_sin, v)), S.y);
     if (heading_shared && now.heading_kept) {
-      X.theta = S.theta;
+      theta = S.theta;
     } else {
-      X.theta = intersect_nonempty(add_nonempty(X.theta, model.steps[j].turn), S.theta);
-      heading_shared = same_bits(X.theta, S.theta);
+      theta = intersect_nonempty(add_nonempty(theta, model.steps[j].turn), S.theta);
+      heading_shared = same_bits(theta, S.theta);
     }
     if (speed_shared && now.speed_kept) {
-      X.v = S.v;
+      v = S.v;
     } else {
-      X.v = next_speed(model, states, j, X.v);
-      speed_shared = same_bits(X.v, S.v);
+      v = next_speed(model, states, j, v);
+      speed_shared = same_bits(v, S.v);
     }
-    if (X.x.empty || X.y.empty || X.theta.empty || X.v.empty) return j + 1;
+    ++j;
+    if (x.empty || y.empty || theta.empty || v.empty) break;
   }
+  X = {x, y, theta, v};
   return j;
 }
 
