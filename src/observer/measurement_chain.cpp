@@ -4,6 +4,7 @@
 #include "interval/contractors.h"
 #include "observer/cached_terms.h"
 #include "observer/motion_model.h"
+#include "observer/simd_chain.h"
 
 namespace psse {
 
@@ -17,7 +18,7 @@ bool filled(const window_state& X) {
 bool lost_position(const window_state& X) { return X.x.empty && X.y.empty && X.theta.empty; }
 
 // The speed at time k + 1 of a chain with speed v at time k.
-interval next_speed(const window_model& model, const std::vector<window_time>& states, int k,
+interval next_speed(const window_model& model, const window_time* states, int k,
                     const interval& v) {
   return intersect(speed_after(model.dt, model.p2, model.steps[k].thrust, v),
                    states[k + 1].state.v);
@@ -30,7 +31,7 @@ interval speed_at_end(const window_model& model, const std::vector<window_time>&
   const int m = model.m;
   for (; k <= m - 2; ++k) {
     if (same_bits(v, states[k].state.v)) return states[k].speed_end;
-    v = next_speed(model, states, k, v);
+    v = next_speed(model, states.data(), k, v);
   }
   return v;
 }
@@ -76,7 +77,7 @@ int carry_filled(const window_model& model, const std::vector<window_time>& stat
     if (speed_shared && now.speed_kept) {
       v = S.v;
     } else {
-      v = next_speed(model, states, j, v);
+      v = next_speed(model, states.data(), j, v);
       speed_shared = same_bits(v, S.v);
     }
     ++j;
@@ -111,25 +112,35 @@ void retrodict_window(const window_model& model, const box& B, std::vector<time_
     t.heading = heading_at(caches[i].heading, model.dt, t.state.theta);
     t.heading_kept = same_bits(intersect(t.state.theta + model.steps[i].turn, later.state.theta),
                                later.state.theta);
-    const interval v = next_speed(model, states, i, t.state.v);
+    const interval v = next_speed(model, states.data(), i, t.state.v);
     t.speed_kept = same_bits(v, later.state.v);
     t.speed_end = t.speed_kept ? later.speed_end : speed_at_end(model, states, i + 1, v);
     t.filled = later.filled && filled(t.state);
   }
 }
 
-void carry_measurement(const window_model& model, const box& B,
-                       const std::vector<window_time>& states, std::vector<time_cache>& caches,
-                       int i, box& result) {
-  const int m = model.m;
+namespace {
+
+// Measurement i imposed at its own time: the chain's state there.
+window_state imposed_state(const window_model& model, const std::vector<window_time>& states,
+                           std::vector<time_cache>& caches, int i) {
   const double alpha = model.steps[i].alpha;
   window_state X = states[i].state;
   interval Theta_s = interval(alpha) + X.theta;
   interval D = model.steps[i].range;
   contract_range(D, X.x, X.y, Theta_s, *model.map, caches[i].range);
   contract_add_const(Theta_s, alpha, X.theta, -1);
-  int j = i;
-  if (states[i].filled && filled(X)) j = carry_filled(model, states, caches, i, X);
+  return X;
+}
+
+bool enters_filled(const std::vector<window_time>& states, int i, const window_state& X) {
+  return states[i].filled && filled(X);
+}
+
+// The chain from state X at time j to the newest time, in result.
+void finish_chain(const window_model& model, const box& B, const std::vector<window_time>& states,
+                  std::vector<time_cache>& caches, int j, window_state X, box& result) {
+  const int m = model.m;
   for (; j <= m - 2 && !lost_position(X); ++j) plain_step(model, states, caches, j, X);
   if (j <= m - 2) {
     // Only the speed is left to carry: the position and heading steps would
@@ -142,6 +153,100 @@ void carry_measurement(const window_model& model, const box& B,
   result[2] = X.y;
   result[3] = X.theta;
   result[4] = X.v;
+}
+
+// What a lane kernel leaves in an empty component is its bounds as they
+// came; the operations give the empty interval's own.
+void settle_empty(interval& I) {
+  if (I.empty) I = interval();
+}
+
+using lane_kernel = void (*)(const lane_window&, lane_chain*, int);
+
+struct lane_path {
+  lane_kernel kernel;
+  int width;
+};
+
+lane_path lanes_of(chain_path path) {
+  switch (path) {
+    case chain_path::sse2:
+      return {carry_lanes_sse2, 2};
+    case chain_path::avx2:
+      return {carry_lanes_avx2, 4};
+    case chain_path::avx512:
+      return {carry_lanes_avx512, 8};
+    case chain_path::scalar:
+      break;
+  }
+  return {nullptr, 0};
+}
+
+constexpr int widest_lanes = 8;
+
+}  // namespace
+
+void carry_measurement(const window_model& model, const box& B,
+                       const std::vector<window_time>& states, std::vector<time_cache>& caches,
+                       int i, box& result) {
+  window_state X = imposed_state(model, states, caches, i);
+  int j = i;
+  if (enters_filled(states, i, X)) j = carry_filled(model, states, caches, i, X);
+  finish_chain(model, B, states, caches, j, X, result);
+}
+
+void carry_measurements(chain_path path, const window_model& model, const box& B,
+                        const std::vector<window_time>& states, std::vector<time_cache>& caches,
+                        int first, int count, box* results) {
+  const lane_path lanes = lanes_of(path);
+  if (lanes.kernel == nullptr) {
+    for (int k = 0; k < count; ++k) {
+      carry_measurement(model, B, states, caches, first + k, results[k]);
+    }
+    return;
+  }
+  const lane_window w{&model, model.m, model.dt, states.data(), model.steps.data(), caches.data()};
+  lane_chain group[widest_lanes];
+  int measurement[widest_lanes];
+  int n = 0;
+  const auto carry_group = [&] {
+    lanes.kernel(w, group, n);
+    for (int g = 0; g < n; ++g) {
+      lane_chain& c = group[g];
+      settle_empty(c.X.x), settle_empty(c.X.y), settle_empty(c.X.theta), settle_empty(c.X.v);
+      finish_chain(model, B, states, caches, c.time, c.X, results[measurement[g] - first]);
+    }
+    n = 0;
+  };
+  for (int i = first; i < first + count; ++i) {
+    const window_state X = imposed_state(model, states, caches, i);
+    if (!enters_filled(states, i, X)) {
+      finish_chain(model, B, states, caches, i, X, results[i - first]);
+      continue;
+    }
+    measurement[n] = i;
+    group[n++] = {.time = i,
+                  .X = X,
+                  .heading_shared = same_bits(X.theta, states[i].state.theta),
+                  .speed_shared = same_bits(X.v, states[i].state.v)};
+    if (n == lanes.width) carry_group();
+  }
+  if (n > 0) carry_group();
+}
+
+void lane_heading(time_cache& cache, double dt, double inf, double sup, double* out) {
+  interval theta;
+  theta.inf = inf, theta.sup = sup, theta.empty = false;
+  const heading_step<interval>& h = heading_at(cache.heading, dt, theta);
+  out[0] = h.dt_cos.inf, out[1] = h.dt_cos.sup, out[2] = h.dt_sin.inf, out[3] = h.dt_sin.sup;
+}
+
+bool lane_speed(const lane_window& w, int j, double& inf, double& sup) {
+  interval v;
+  v.inf = inf, v.sup = sup, v.empty = false;
+  v = next_speed(*w.model, w.states, j, v);
+  inf = v.inf, sup = v.sup;
+  return !v.empty;
 }
 
 }  // namespace psse

@@ -11,6 +11,7 @@
 
 #include "interval/box.h"
 #include "observer/estimation_workspace.h"
+#include "observer/simd_dispatch.h"
 
 namespace psse {
 
@@ -24,5 +25,12 @@ void retrodict_window(const window_model& model, const box& B, std::vector<time_
 void carry_measurement(const window_model& model, const box& B,
                        const std::vector<window_time>& states, std::vector<time_cache>& caches,
                        int i, box& result);
+
+// Measurements first to first + count - 1 the same way, results[k] for
+// measurement first + k, their chains carried by `path` (a path of this
+// processor's, chain_paths_here()).
+void carry_measurements(chain_path path, const window_model& model, const box& B,
+                        const std::vector<window_time>& states, std::vector<time_cache>& caches,
+                        int first, int count, box* results);
 
 }  // namespace psse

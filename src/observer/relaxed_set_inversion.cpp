@@ -70,6 +70,14 @@ void impose_measurement(const window_model& model, const box& B,
   carry_measurement(model, B, states, caches, i, result);
 }
 
+// Every measurement on one thread, the chains carried several at once in
+// the lanes of the processor's registers.
+void impose_measurements(const window_model& model, const box& B,
+                         const std::vector<window_time>& states, std::vector<time_cache>& caches,
+                         std::vector<box>& results) {
+  carry_measurements(chain_path_in_use(), model, B, states, caches, 0, model.m, results.data());
+}
+
 void size_for(const window_model& model, window_workspace& ws) {
   // Reused, so this allocates only when the window has grown.
   ws.results.resize(static_cast<std::size_t>(model.m));
@@ -102,9 +110,7 @@ void contract_window(const window_model& model, box& B, std::span<window_workspa
       impose_measurement(model, B, lead.states, own.caches, i, lead.results[i]);
     }
   } else {
-    for (int i = 0; i < m; ++i) {
-      impose_measurement(model, B, lead.states, lead.caches, i, lead.results[i]);
-    }
+    impose_measurements(model, B, lead.states, lead.caches, lead.results);
   }
   relaxed_intersect(B, m - model.q, lead.results);
 }
