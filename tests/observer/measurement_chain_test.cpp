@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "estimation/geometric_contractors.h"
@@ -14,6 +16,7 @@
 #include "estimation/test_basins.h"
 #include "interval/contractors.h"
 #include "observer/motion_model.h"
+#include "observer/simd_dispatch.h"
 
 namespace psse {
 namespace {
@@ -192,8 +195,11 @@ interval odd_interval(std::mt19937_64& rng, double scale) {
   return I;
 }
 
-void expect_as_plain(const window_model& model, const box& B, std::vector<time_cache>& caches,
-                     std::vector<window_time>& states, const char* what) {
+// The states, then the chains of every measurement, and of a run of them
+// that starts anywhere, through the path under test.
+void expect_as_plain(chain_path path, std::mt19937_64& rng, const window_model& model, const box& B,
+                     std::vector<time_cache>& caches, std::vector<window_time>& states,
+                     const char* what) {
   const plain_window want = plain_chains(model, B);
   retrodict_window(model, B, caches, states);
   for (int i = 0; i < model.m; ++i) {
@@ -203,13 +209,18 @@ void expect_as_plain(const window_model& model, const box& B, std::vector<time_c
                 identical(s.v, w.v))
         << what << ": state " << i << " of " << B;
   }
-  box got;
-  for (int i = 0; i < model.m; ++i) {
-    carry_measurement(model, B, states, caches, i, got);
-    for (int k = 1; k <= 4; ++k) {
-      ASSERT_TRUE(identical(got[k], want.results[i][k]))
-          << what << ": chain " << i << ", component " << k << ": " << got[k] << " for "
-          << want.results[i][k] << " from " << B;
+  const int first = std::uniform_int_distribution<int>(0, model.m - 1)(rng);
+  const int runs[][2] = {{0, model.m}, {first, model.m - first}};
+  for (const auto& [from, count] : runs) {
+    std::vector<box> got(static_cast<std::size_t>(count));
+    carry_measurements(path, model, B, states, caches, from, count, got.data());
+    for (int k = 0; k < count; ++k) {
+      const int i = from + k;
+      for (int c = 1; c <= 4; ++c) {
+        ASSERT_TRUE(identical(got[k][c], want.results[i][c]))
+            << what << ": chain " << i << ", component " << c << ": " << got[k][c] << " for "
+            << want.results[i][c] << " from " << B;
+      }
     }
   }
 }
@@ -228,7 +239,18 @@ struct paths_seen {
   }
 };
 
-TEST(MeasurementChain, DrivenWindowsGiveThePlainChainsBits) {
+// Each path this processor has, the scalar steps and every lane kernel.
+class MeasurementChain : public ::testing::TestWithParam<chain_path> {
+ protected:
+  void SetUp() override {
+    const std::vector<chain_path> here = chain_paths_here();
+    if (std::find(here.begin(), here.end(), GetParam()) == here.end()) {
+      GTEST_SKIP() << "this processor has no " << chain_path_name(GetParam()) << " path";
+    }
+  }
+};
+
+TEST_P(MeasurementChain, DrivenWindowsGiveThePlainChainsBits) {
   std::mt19937_64 rng(17);
   const basin_map map = square_basin();
   std::vector<time_cache> caches(40);
@@ -242,7 +264,7 @@ TEST(MeasurementChain, DrivenWindowsGiveThePlainChainsBits) {
     // through the caches the earlier windows left.
     box B = box_about(rng, last);
     for (int pass = 0; pass < 2; ++pass) {
-      expect_as_plain(model, B, caches, states, "driven");
+      expect_as_plain(GetParam(), rng, model, B, caches, states, "driven");
       seen.note(states);
       for (int k = 1; k <= 4; ++k) B[k] = intersect(B[k], B[k] * interval(0.99, 1.0));
       if (is_empty(B)) break;
@@ -251,7 +273,7 @@ TEST(MeasurementChain, DrivenWindowsGiveThePlainChainsBits) {
   EXPECT_TRUE(seen.heading_left && seen.speed_left);
 }
 
-TEST(MeasurementChain, OddBoundsGiveThePlainChainsBits) {
+TEST_P(MeasurementChain, OddBoundsGiveThePlainChainsBits) {
   std::mt19937_64 rng(29);
   const basin_map map = square_basin();
   std::vector<time_cache> caches(12);
@@ -274,11 +296,16 @@ TEST(MeasurementChain, OddBoundsGiveThePlainChainsBits) {
     for (int k = 1; k <= 4; ++k) {
       if (uniform(rng, 0, 1) < 0.25) B[k] = odd_interval(rng, k == 3 ? 7.0 : 10.0);
     }
-    expect_as_plain(model, B, caches, states, "odd");
+    expect_as_plain(GetParam(), rng, model, B, caches, states, "odd");
     seen.note(states);
   }
   EXPECT_TRUE(seen.heading_left && seen.speed_left && seen.unfilled);
 }
+
+INSTANTIATE_TEST_SUITE_P(, MeasurementChain,
+                         ::testing::Values(chain_path::scalar, chain_path::sse2, chain_path::avx2,
+                                           chain_path::avx512),
+                         [](const auto& p) { return std::string(chain_path_name(p.param)); });
 
 }  // namespace
 }  // namespace psse
