@@ -16,11 +16,15 @@ struct avx2_lanes {
   static vec load(const double* p) { return _mm256_load_pd(p); }
   static void store(double* p, vec a) { _mm256_store_pd(p, a); }
   static vec add(vec a, vec b) { return _mm256_add_pd(a, b); }
+  static vec sub(vec a, vec b) { return _mm256_sub_pd(a, b); }
   static vec mul(vec a, vec b) { return _mm256_mul_pd(a, b); }
+  static vec div(vec a, vec b) { return _mm256_div_pd(a, b); }
+  static vec floor(vec a) { return _mm256_floor_pd(a); }
   // a < b ? a : b and a > b ? a : b, lane by lane, NaN and zeros included.
   static vec lesser(vec a, vec b) { return _mm256_min_pd(a, b); }
   static vec greater(vec a, vec b) { return _mm256_max_pd(a, b); }
 
+  static mask eq(vec a, vec b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
   static mask lt(vec a, vec b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
   static mask le(vec a, vec b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
   static mask ge(vec a, vec b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }

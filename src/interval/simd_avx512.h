@@ -16,13 +16,19 @@ struct avx512_lanes {
   static vec load(const double* p) { return _mm512_load_pd(p); }
   static void store(double* p, vec a) { _mm512_store_pd(p, a); }
   static vec add(vec a, vec b) { return _mm512_add_pd(a, b); }
+  static vec sub(vec a, vec b) { return _mm512_sub_pd(a, b); }
   static vec mul(vec a, vec b) { return _mm512_mul_pd(a, b); }
+  static vec div(vec a, vec b) { return _mm512_div_pd(a, b); }
+  static vec floor(vec a) {
+    return _mm512_maskz_roundscale_pd(0xff, a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  }
   // a < b ? a : b and a > b ? a : b, lane by lane, NaN and zeros included.
   // In every lane of a full mask: the unmasked forms start from a register
   // the compiler takes for uninitialised.
   static vec lesser(vec a, vec b) { return _mm512_maskz_min_pd(0xff, a, b); }
   static vec greater(vec a, vec b) { return _mm512_maskz_max_pd(0xff, a, b); }
 
+  static mask eq(vec a, vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
   static mask lt(vec a, vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
   static mask le(vec a, vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
   static mask ge(vec a, vec b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }

@@ -17,28 +17,31 @@ struct lane_interval {
 
 // interval(a, b): a < b ? a : b, then a < b ? b : a.
 template <class L>
-lane_interval<L> ordered_lanes(typename L::vec a, typename L::vec b) {
+[[gnu::always_inline]] inline lane_interval<L> ordered_lanes(typename L::vec a, typename L::vec b) {
   return {L::lesser(a, b), L::greater(b, a)};
 }
 
 // bound_product: a product that came out NaN from factors that are not NaN
 // is 0 · ∞, which is +0.
 template <class L>
-typename L::vec bound_product_lanes(typename L::vec a, typename L::vec b) {
+[[gnu::always_inline]] inline typename L::vec bound_product_lanes(typename L::vec a,
+                                                                  typename L::vec b) {
   const typename L::vec p = L::mul(a, b);
   const typename L::mask zero_times_infinity = L::but_not(L::unordered(a, b), L::unordered(p, p));
   return L::select(zero_times_infinity, L::set1(0.0), p);
 }
 
 template <class L>
-lane_interval<L> add_lanes(const lane_interval<L>& X, const lane_interval<L>& Y) {
+[[gnu::always_inline]] inline lane_interval<L> add_lanes(const lane_interval<L>& X,
+                                                         const lane_interval<L>& Y) {
   return ordered_lanes<L>(L::add(X.inf, Y.inf), L::add(X.sup, Y.sup));
 }
 
 // mul_nonempty: the case of X's signs, then of Y's, each as the scalar tests
 // decide it (a NaN bound fails them all).
 template <class L>
-lane_interval<L> mul_lanes(const lane_interval<L>& X, const lane_interval<L>& Y) {
+[[gnu::always_inline]] inline lane_interval<L> mul_lanes(const lane_interval<L>& X,
+                                                         const lane_interval<L>& Y) {
   using vec = typename L::vec;
   using mask = typename L::mask;
   const vec zero = L::set1(0.0);
@@ -65,20 +68,22 @@ lane_interval<L> mul_lanes(const lane_interval<L>& X, const lane_interval<L>& Y)
 // intersect_nonempty: the lanes where the meet is empty in *empty, the
 // others std::max of the lower bounds and std::min of the upper ones.
 template <class L>
-lane_interval<L> intersect_lanes(const lane_interval<L>& X, const lane_interval<L>& Y,
-                                 typename L::mask* empty) {
+[[gnu::always_inline]] inline lane_interval<L> intersect_lanes(const lane_interval<L>& X,
+                                                               const lane_interval<L>& Y,
+                                                               typename L::mask* empty) {
   *empty = L::either(L::gt(X.inf, Y.sup), L::gt(Y.inf, X.sup));
   return {L::greater(Y.inf, X.inf), L::lesser(Y.sup, X.sup)};
 }
 
 // The lanes where X has the bits of Y.
 template <class L>
-typename L::mask same_bits_lanes(const lane_interval<L>& X, const lane_interval<L>& Y) {
+[[gnu::always_inline]] inline typename L::mask same_bits_lanes(const lane_interval<L>& X,
+                                                               const lane_interval<L>& Y) {
   return L::both(L::same_bits(X.inf, Y.inf), L::same_bits(X.sup, Y.sup));
 }
 
 template <class L>
-lane_interval<L> broadcast_lanes(double inf, double sup) {
+[[gnu::always_inline]] inline lane_interval<L> broadcast_lanes(double inf, double sup) {
   return {L::set1(inf), L::set1(sup)};
 }
 

@@ -4,6 +4,8 @@
 
 #include <emmintrin.h>
 
+#include <cmath>
+
 namespace psse {
 
 struct sse2_lanes {
@@ -15,11 +17,20 @@ struct sse2_lanes {
   static vec load(const double* p) { return _mm_load_pd(p); }
   static void store(double* p, vec a) { _mm_store_pd(p, a); }
   static vec add(vec a, vec b) { return _mm_add_pd(a, b); }
+  static vec sub(vec a, vec b) { return _mm_sub_pd(a, b); }
   static vec mul(vec a, vec b) { return _mm_mul_pd(a, b); }
+  static vec div(vec a, vec b) { return _mm_div_pd(a, b); }
+  // SSE2 has no rounding instruction: std::floor lane by lane.
+  static vec floor(vec a) {
+    alignas(16) double d[2];
+    _mm_store_pd(d, a);
+    return _mm_set_pd(std::floor(d[1]), std::floor(d[0]));
+  }
   // a < b ? a : b and a > b ? a : b, lane by lane, NaN and zeros included.
   static vec lesser(vec a, vec b) { return _mm_min_pd(a, b); }
   static vec greater(vec a, vec b) { return _mm_max_pd(a, b); }
 
+  static mask eq(vec a, vec b) { return _mm_cmpeq_pd(a, b); }
   static mask lt(vec a, vec b) { return _mm_cmplt_pd(a, b); }
   static mask le(vec a, vec b) { return _mm_cmple_pd(a, b); }
   static mask ge(vec a, vec b) { return _mm_cmpge_pd(a, b); }

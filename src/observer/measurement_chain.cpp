@@ -234,12 +234,7 @@ void carry_measurements(chain_path path, const window_model& model, const box& B
   if (n > 0) carry_group();
 }
 
-void lane_heading(time_cache& cache, double dt, double inf, double sup, double* out) {
-  interval theta;
-  theta.inf = inf, theta.sup = sup, theta.empty = false;
-  const heading_step<interval>& h = heading_at(cache.heading, dt, theta);
-  out[0] = h.dt_cos.inf, out[1] = h.dt_cos.sup, out[2] = h.dt_sin.inf, out[3] = h.dt_sin.sup;
-}
+double lane_sine(sine_cache& cache, double a) { return cached_sin(cache, a); }
 
 bool lane_speed(const lane_window& w, int j, double& inf, double& sup) {
   interval v;

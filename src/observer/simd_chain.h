@@ -3,7 +3,7 @@
 // theirs is empty. Each kernel has its own translation unit, built for its
 // instruction set and called only where the processor has it; the window
 // reaches them as plain pointers, and they call back into the scalar code
-// for what depends on one lane (a heading's sines, a speed off the window's).
+// for what depends on one lane (a bound's sine, a speed off the window's).
 #pragma once
 
 #include "observer/estimation_workspace.h"
@@ -36,11 +36,10 @@ void carry_lanes_sse2(const lane_window& w, lane_chain* chains, int count);
 void carry_lanes_avx2(const lane_window& w, lane_chain* chains, int count);
 void carry_lanes_avx512(const lane_window& w, lane_chain* chains, int count);
 
-// What the kernels ask of the scalar code: dt cos θ and dt sin θ of the
-// heading [inf, sup] through the time's cache (out: cos inf, cos sup, sin
-// inf, sin sup), and the speed of a lane one step on from time j, false
+// What the kernels ask of the scalar code: the sine of a through a bound's
+// cache (cached_sin), and the speed of a lane one step on from time j, false
 // when it is empty.
-void lane_heading(time_cache& cache, double dt, double inf, double sup, double* out);
+double lane_sine(sine_cache& cache, double a);
 bool lane_speed(const lane_window& w, int j, double& inf, double& sup);
 
 }  // namespace psse

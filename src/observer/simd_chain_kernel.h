@@ -7,7 +7,8 @@
 // chain's start time and leaves when a component of its chain becomes
 // empty. Each step is carry_filled's (measurement_chain.cpp), operation for
 // operation: the heading terms of the window where the lane's heading has
-// its bits, else the lane's own; the heading one step on computed in every
+// its bits, else the lane's own (heading_at's, but for its memo of the last
+// heading, which only saves work); the heading one step on computed in every
 // lane, since where the window keeps it the computation gives its bits.
 #pragma once
 
@@ -24,7 +25,7 @@ struct chain_lanes {
 
   // The lanes' states spilled, component bounds in the order x, y, θ, v.
   alignas(64) double spill[8][width] = {};
-  alignas(64) double own[4][width] = {};
+  alignas(64) double sines[2][width] = {};  // a lane's two bound sines
   lanes x{}, y{}, theta{}, v{};
 
   void store() {
@@ -58,6 +59,72 @@ lane_interval<L> broadcast(const interval& I) {
   return broadcast_lanes<L>(I.inf, I.sup);
 }
 
+// sin_with (interval.h) in the lanes `own` with the bound sines of `cache`:
+// a point takes its lower sine; otherwise the bounds reduced to the first
+// period, the whole of [-1, 1] over more than a period, else the sines of
+// the reduced bounds and the extrema strictly between them. The meet with
+// [-1, 1] is never empty: sines lie in it, and a NaN meets it.
+template <class L>
+lane_interval<L> sine_lanes(const lane_interval<L>& X, unsigned own, interval_sine_cache& cache,
+                            chain_lanes<L>& c) {
+  using vec = typename L::vec;
+  using mask = typename L::mask;
+  constexpr int width = L::width;
+  const vec zero = L::set1(0.0), period = L::set1(two_pi);
+  const vec minus_one = L::set1(-1.0), one = L::set1(1.0);
+  const mask point = L::eq(X.inf, X.sup);
+  const mask reduced = L::both(L::le(zero, X.inf), L::lt(X.inf, period));
+  const vec k = L::floor(L::div(X.inf, period));
+  const lane_interval<L> shifted =
+      ordered_lanes<L>(L::sub(X.inf, L::mul(k, period)), L::sub(X.sup, L::mul(k, period)));
+  const lane_interval<L> M = {L::select(reduced, X.inf, shifted.inf),
+                              L::select(reduced, X.sup, shifted.sup)};
+  const mask wide = L::gt(L::sub(X.sup, X.inf), period);
+  alignas(64) double bound[3][width];
+  L::store(bound[0], X.inf), L::store(bound[1], M.inf), L::store(bound[2], M.sup);
+  const unsigned point_bits = L::bits(point), wide_bits = L::bits(wide);
+  for (unsigned b = own; b != 0; b &= b - 1) {
+    const int l = __builtin_ctz(b);
+    if ((point_bits >> l) & 1) {
+      c.sines[0][l] = lane_sine(cache.lower, bound[0][l]);
+    } else if (!((wide_bits >> l) & 1)) {
+      c.sines[0][l] = lane_sine(cache.lower, bound[1][l]);
+      c.sines[1][l] = lane_sine(cache.upper, bound[2][l]);
+    }
+  }
+  const vec s1 = L::load(c.sines[0]), s2 = L::load(c.sines[1]);
+  const auto inside = [&](double v) {
+    const vec at = L::set1(v);
+    return L::both(L::lt(M.inf, at), L::lt(at, M.sup));
+  };
+  const vec lower = L::select(L::either(inside(three_half_pi), inside(seven_half_pi)), minus_one,
+                              L::lesser(s2, s1));
+  const vec upper =
+      L::select(L::either(inside(half_pi), inside(five_half_pi)), one, L::greater(s2, s1));
+  mask never_empty;
+  const lane_interval<L> met =
+      intersect_lanes<L>({minus_one, one}, ordered_lanes<L>(lower, upper), &never_empty);
+  return {L::select(point, s1, L::select(wide, minus_one, met.inf)),
+          L::select(point, s1, L::select(wide, one, met.sup))};
+}
+
+// dt times a non-empty interval, as operator*(double, interval).
+template <class L>
+lane_interval<L> scaled_lanes(typename L::vec dt, const lane_interval<L>& X) {
+  return ordered_lanes<L>(bound_product_lanes<L>(dt, X.inf), bound_product_lanes<L>(dt, X.sup));
+}
+
+// heading_at's terms for the lanes `own`: dt cos θ and dt sin θ, the cosine
+// the sine of θ + π/2, through the time's bound sines.
+template <class L>
+void own_heading_lanes(const lane_interval<L>& theta, unsigned own, heading_terms& cache, double dt,
+                       chain_lanes<L>& c, lane_interval<L>& dt_cos, lane_interval<L>& dt_sin) {
+  const typename L::vec step = L::set1(dt);
+  const lane_interval<L> shifted = add_lanes<L>(theta, broadcast_lanes<L>(half_pi, half_pi));
+  dt_cos = scaled_lanes<L>(step, sine_lanes<L>(shifted, own, cache.cos_cache, c));
+  dt_sin = scaled_lanes<L>(step, sine_lanes<L>(theta, own, cache.sin_cache, c));
+}
+
 template <class L>
 void carry_lanes(const lane_window& w, lane_chain* chains, int count) {
   constexpr int width = L::width;
@@ -87,18 +154,11 @@ void carry_lanes(const lane_window& w, lane_chain* chains, int count) {
     lane_interval<L> dt_cos = broadcast<L>(now.heading.dt_cos);
     lane_interval<L> dt_sin = broadcast<L>(now.heading.dt_sin);
     if (const unsigned own = active & ~heading_shared) {
-      L::store(c.spill[4], c.theta.inf), L::store(c.spill[5], c.theta.sup);
-      for (unsigned b = own; b != 0; b &= b - 1) {
-        const int l = __builtin_ctz(b);
-        double terms[4];
-        lane_heading(w.caches[j], w.dt, c.spill[4][l], c.spill[5][l], terms);
-        for (int k = 0; k < 4; ++k) c.own[k][l] = terms[k];
-      }
+      lane_interval<L> own_cos, own_sin;
+      own_heading_lanes<L>(c.theta, own, w.caches[j].heading, w.dt, c, own_cos, own_sin);
       const mask m = L::of_bits(own);
-      dt_cos = {L::select(m, L::load(c.own[0]), dt_cos.inf),
-                L::select(m, L::load(c.own[1]), dt_cos.sup)};
-      dt_sin = {L::select(m, L::load(c.own[2]), dt_sin.inf),
-                L::select(m, L::load(c.own[3]), dt_sin.sup)};
+      dt_cos = {L::select(m, own_cos.inf, dt_cos.inf), L::select(m, own_cos.sup, dt_cos.sup)};
+      dt_sin = {L::select(m, own_sin.inf, dt_sin.inf), L::select(m, own_sin.sup, dt_sin.sup)};
     }
     mask x_empty, y_empty, theta_empty;
     c.x = intersect_lanes<L>(add_lanes<L>(c.x, mul_lanes<L>(dt_cos, c.v)), broadcast<L>(S.x),
