@@ -82,6 +82,11 @@ struct window_time {
   bool speed_kept = false;
   // This state and every later one have no empty component.
   bool filled = false;
+  // The bounds of θ + π/2 and of θ (state.theta) reduced to the first
+  // period, and their sines: a chain's heading whose bound has the bits of
+  // one of them has its sine too.
+  double sine_keys[4] = {};
+  double sines[4] = {};
   // The speed at the newest time of a chain whose speed here has the bits of
   // state.v: the speed does not depend on the rest of the state.
   interval speed_end;

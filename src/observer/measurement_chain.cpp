@@ -1,5 +1,7 @@
 #include "observer/measurement_chain.h"
 
+#include <cmath>
+
 #include "estimation/geometric_contractors.h"
 #include "interval/contractors.h"
 #include "observer/cached_terms.h"
@@ -34,6 +36,18 @@ interval speed_at_end(const window_model& model, const std::vector<window_time>&
     v = next_speed(model, states.data(), k, v);
   }
   return v;
+}
+
+// The sines of the reduced bounds the heading terms of t are made of
+// (sin_with, cos in interval.h), by their bits.
+void keep_bound_sines(window_time& t) {
+  const interval cos_argument = reduce_to_period(t.state.theta + interval(half_pi), two_pi);
+  const interval sin_argument = reduce_to_period(t.state.theta, two_pi);
+  const double keys[] = {cos_argument.inf, cos_argument.sup, sin_argument.inf, sin_argument.sup};
+  for (int k = 0; k < 4; ++k) {
+    t.sine_keys[k] = keys[k];
+    t.sines[k] = std::sin(keys[k]);
+  }
 }
 
 // One step of the model from time j, narrowed by the state at j + 1, for any
@@ -110,6 +124,7 @@ void retrodict_window(const window_model& model, const box& B, std::vector<time_
     const window_time& later = states[i + 1];
     // The retrodiction has just computed these terms: a hit of the cache.
     t.heading = heading_at(caches[i].heading, model.dt, t.state.theta);
+    keep_bound_sines(t);
     t.heading_kept = same_bits(intersect(t.state.theta + model.steps[i].turn, later.state.theta),
                                later.state.theta);
     const interval v = next_speed(model, states.data(), i, t.state.v);

@@ -63,13 +63,14 @@ lane_interval<L> broadcast(const interval& I) {
 // a point takes its lower sine; otherwise the bounds reduced to the first
 // period, the whole of [-1, 1] over more than a period, else the sines of
 // the reduced bounds and the extrema strictly between them. The meet with
-// [-1, 1] is never empty: sines lie in it, and a NaN meets it.
+// [-1, 1] is never empty: sines lie in it, and a NaN meets it. A bound with
+// the bits of one of the window's two (keys, with their sines) takes its
+// sine from there; only the others are looked up, lane by lane.
 template <class L>
 lane_interval<L> sine_lanes(const lane_interval<L>& X, unsigned own, interval_sine_cache& cache,
-                            chain_lanes<L>& c) {
+                            const double* keys, const double* key_sines, chain_lanes<L>& c) {
   using vec = typename L::vec;
   using mask = typename L::mask;
-  constexpr int width = L::width;
   const vec zero = L::set1(0.0), period = L::set1(two_pi);
   const vec minus_one = L::set1(-1.0), one = L::set1(1.0);
   const mask point = L::eq(X.inf, X.sup);
@@ -80,19 +81,29 @@ lane_interval<L> sine_lanes(const lane_interval<L>& X, unsigned own, interval_si
   const lane_interval<L> M = {L::select(reduced, X.inf, shifted.inf),
                               L::select(reduced, X.sup, shifted.sup)};
   const mask wide = L::gt(L::sub(X.sup, X.inf), period);
-  alignas(64) double bound[3][width];
-  L::store(bound[0], X.inf), L::store(bound[1], M.inf), L::store(bound[2], M.sup);
-  const unsigned point_bits = L::bits(point), wide_bits = L::bits(wide);
-  for (unsigned b = own; b != 0; b &= b - 1) {
-    const int l = __builtin_ctz(b);
-    if ((point_bits >> l) & 1) {
-      c.sines[0][l] = lane_sine(cache.lower, bound[0][l]);
-    } else if (!((wide_bits >> l) & 1)) {
-      c.sines[0][l] = lane_sine(cache.lower, bound[1][l]);
-      c.sines[1][l] = lane_sine(cache.upper, bound[2][l]);
+  const vec lower_argument = L::select(point, X.inf, M.inf);
+  const vec key0 = L::set1(keys[0]), key1 = L::set1(keys[1]);
+  const vec sine0 = L::set1(key_sines[0]), sine1 = L::set1(key_sines[1]);
+  const mask lower_at0 = L::same_bits(lower_argument, key0);
+  const mask lower_known = L::either(lower_at0, L::same_bits(lower_argument, key1));
+  const mask upper_at0 = L::same_bits(M.sup, key0);
+  const mask upper_known = L::either(upper_at0, L::same_bits(M.sup, key1));
+  const unsigned needed = own & ~L::bits(wide);
+  const unsigned lower_needed = needed & ~L::bits(lower_known);
+  const unsigned upper_needed = needed & ~L::bits(point) & ~L::bits(upper_known);
+  if ((lower_needed | upper_needed) != 0) {
+    L::store(c.sines[0], lower_argument), L::store(c.sines[1], M.sup);
+    for (unsigned b = lower_needed; b != 0; b &= b - 1) {
+      const int l = __builtin_ctz(b);
+      c.sines[0][l] = lane_sine(cache.lower, c.sines[0][l]);
+    }
+    for (unsigned b = upper_needed; b != 0; b &= b - 1) {
+      const int l = __builtin_ctz(b);
+      c.sines[1][l] = lane_sine(cache.upper, c.sines[1][l]);
     }
   }
-  const vec s1 = L::load(c.sines[0]), s2 = L::load(c.sines[1]);
+  const vec s1 = L::select(lower_known, L::select(lower_at0, sine0, sine1), L::load(c.sines[0]));
+  const vec s2 = L::select(upper_known, L::select(upper_at0, sine0, sine1), L::load(c.sines[1]));
   const auto inside = [&](double v) {
     const vec at = L::set1(v);
     return L::both(L::lt(M.inf, at), L::lt(at, M.sup));
@@ -117,12 +128,15 @@ lane_interval<L> scaled_lanes(typename L::vec dt, const lane_interval<L>& X) {
 // heading_at's terms for the lanes `own`: dt cos θ and dt sin θ, the cosine
 // the sine of θ + π/2, through the time's bound sines.
 template <class L>
-void own_heading_lanes(const lane_interval<L>& theta, unsigned own, heading_terms& cache, double dt,
-                       chain_lanes<L>& c, lane_interval<L>& dt_cos, lane_interval<L>& dt_sin) {
+void own_heading_lanes(const lane_interval<L>& theta, unsigned own, const window_time& now,
+                       heading_terms& cache, double dt, chain_lanes<L>& c, lane_interval<L>& dt_cos,
+                       lane_interval<L>& dt_sin) {
   const typename L::vec step = L::set1(dt);
   const lane_interval<L> shifted = add_lanes<L>(theta, broadcast_lanes<L>(half_pi, half_pi));
-  dt_cos = scaled_lanes<L>(step, sine_lanes<L>(shifted, own, cache.cos_cache, c));
-  dt_sin = scaled_lanes<L>(step, sine_lanes<L>(theta, own, cache.sin_cache, c));
+  dt_cos = scaled_lanes<L>(
+      step, sine_lanes<L>(shifted, own, cache.cos_cache, now.sine_keys, now.sines, c));
+  dt_sin = scaled_lanes<L>(
+      step, sine_lanes<L>(theta, own, cache.sin_cache, now.sine_keys + 2, now.sines + 2, c));
 }
 
 template <class L>
@@ -155,7 +169,7 @@ void carry_lanes(const lane_window& w, lane_chain* chains, int count) {
     lane_interval<L> dt_sin = broadcast<L>(now.heading.dt_sin);
     if (const unsigned own = active & ~heading_shared) {
       lane_interval<L> own_cos, own_sin;
-      own_heading_lanes<L>(c.theta, own, w.caches[j].heading, w.dt, c, own_cos, own_sin);
+      own_heading_lanes<L>(c.theta, own, now, w.caches[j].heading, w.dt, c, own_cos, own_sin);
       const mask m = L::of_bits(own);
       dt_cos = {L::select(m, own_cos.inf, dt_cos.inf), L::select(m, own_cos.sup, dt_cos.sup)};
       dt_sin = {L::select(m, own_sin.inf, dt_sin.inf), L::select(m, own_sin.sup, dt_sin.sup)};
