@@ -59,13 +59,34 @@ lane_interval<L> broadcast(const interval& I) {
   return broadcast_lanes<L>(I.inf, I.sup);
 }
 
+// The lanes whose argument has the bits of one of the window's two keys or
+// of a key of the bound's cache, their sines put in `sines`: the sine of
+// the same bits, looked up for all lanes at once.
+template <class L>
+typename L::mask known_sines(typename L::vec argument, const double* keys, const double* key_sines,
+                             const sine_cache& cache, typename L::vec& sines) {
+  typename L::mask known = L::same_bits(argument, L::set1(keys[0]));
+  sines = L::select(known, L::set1(key_sines[0]), sines);
+  const typename L::mask at1 = L::same_bits(argument, L::set1(keys[1]));
+  sines = L::select(at1, L::set1(key_sines[1]), sines);
+  known = L::either(known, at1);
+  for (int e = 0; e < sine_cache::size; ++e) {
+    const double key = __builtin_bit_cast(double, cache.keys[e]);
+    const typename L::mask at = L::same_bits(argument, L::set1(key));
+    sines = L::select(at, L::set1(cache.values[e]), sines);
+    known = L::either(known, at);
+  }
+  return known;
+}
+
 // sin_with (interval.h) in the lanes `own` with the bound sines of `cache`:
 // a point takes its lower sine; otherwise the bounds reduced to the first
 // period, the whole of [-1, 1] over more than a period, else the sines of
 // the reduced bounds and the extrema strictly between them. The meet with
 // [-1, 1] is never empty: sines lie in it, and a NaN meets it. A bound with
-// the bits of one of the window's two (keys, with their sines) takes its
-// sine from there; only the others are looked up, lane by lane.
+// the bits of one of the window's two (keys, with their sines) or of one in
+// the cache takes its sine from there; only the others are computed, lane
+// by lane.
 template <class L>
 lane_interval<L> sine_lanes(const lane_interval<L>& X, unsigned own, interval_sine_cache& cache,
                             const double* keys, const double* key_sines, chain_lanes<L>& c) {
@@ -82,16 +103,15 @@ lane_interval<L> sine_lanes(const lane_interval<L>& X, unsigned own, interval_si
                               L::select(reduced, X.sup, shifted.sup)};
   const mask wide = L::gt(L::sub(X.sup, X.inf), period);
   const vec lower_argument = L::select(point, X.inf, M.inf);
-  const vec key0 = L::set1(keys[0]), key1 = L::set1(keys[1]);
-  const vec sine0 = L::set1(key_sines[0]), sine1 = L::set1(key_sines[1]);
-  const mask lower_at0 = L::same_bits(lower_argument, key0);
-  const mask lower_known = L::either(lower_at0, L::same_bits(lower_argument, key1));
-  const mask upper_at0 = L::same_bits(M.sup, key0);
-  const mask upper_known = L::either(upper_at0, L::same_bits(M.sup, key1));
+  vec s1 = L::set1(0.0), s2 = L::set1(0.0);
+  const mask lower_known = known_sines<L>(lower_argument, keys, key_sines, cache.lower, s1);
+  const mask upper_known = known_sines<L>(M.sup, keys, key_sines, cache.upper, s2);
   const unsigned needed = own & ~L::bits(wide);
   const unsigned lower_needed = needed & ~L::bits(lower_known);
   const unsigned upper_needed = needed & ~L::bits(point) & ~L::bits(upper_known);
   if ((lower_needed | upper_needed) != 0) {
+    // One lane after the other: a lane may find what the one before it put
+    // in the cache.
     L::store(c.sines[0], lower_argument), L::store(c.sines[1], M.sup);
     for (unsigned b = lower_needed; b != 0; b &= b - 1) {
       const int l = __builtin_ctz(b);
@@ -101,9 +121,9 @@ lane_interval<L> sine_lanes(const lane_interval<L>& X, unsigned own, interval_si
       const int l = __builtin_ctz(b);
       c.sines[1][l] = lane_sine(cache.upper, c.sines[1][l]);
     }
+    s1 = L::select(lower_known, s1, L::load(c.sines[0]));
+    s2 = L::select(upper_known, s2, L::load(c.sines[1]));
   }
-  const vec s1 = L::select(lower_known, L::select(lower_at0, sine0, sine1), L::load(c.sines[0]));
-  const vec s2 = L::select(upper_known, L::select(upper_at0, sine0, sine1), L::load(c.sines[1]));
   const auto inside = [&](double v) {
     const vec at = L::set1(v);
     return L::both(L::lt(M.inf, at), L::lt(at, M.sup));
