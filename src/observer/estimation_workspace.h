@@ -64,10 +64,21 @@ struct speed_terms {
 };
 
 // What the contractions remember at one time of the window.
+// The heading terms one chain had at one time when it last came by, by the
+// bits of its heading and of dt: the passes of a box, and the boxes of a
+// paving, carry the same headings through their chains again and again.
+struct chain_heading {
+  double theta_inf = 0, theta_sup = 0, dt = 0;
+  double dt_cos_inf = 0, dt_cos_sup = 0, dt_sin_inf = 0, dt_sin_sup = 0;
+  bool filled = false;  // false until a chain has come by
+};
+
 struct time_cache {
   heading_terms heading;
   speed_terms speed;
   range_sine_cache range;  // for the measurement of this time
+  // A slot a chain (measurement_chain.cpp's chain_slots), sized there.
+  std::vector<chain_heading> chains;
 };
 
 // One time of the window in one pass: its state, and what every chain that

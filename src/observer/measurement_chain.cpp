@@ -1,5 +1,6 @@
 #include "observer/measurement_chain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "estimation/geometric_contractors.h"
@@ -50,6 +51,62 @@ void keep_bound_sines(window_time& t) {
   }
 }
 
+// The slots of a time's chain headings: one a chain, as long as a thread's
+// slots of all times number at most chain_heading_budget.
+constexpr int chain_heading_budget = 1 << 16;
+
+int chain_slots(int m) { return std::max(1, std::min(m, chain_heading_budget / std::max(m, 1))); }
+
+// The slots of every time sized for the window: they allocate only when
+// the window's length changes.
+void size_chain_headings(const window_model& model, std::vector<time_cache>& caches) {
+  const std::size_t slots = static_cast<std::size_t>(chain_slots(model.m));
+  for (int j = 0; j < model.m; ++j) {
+    if (caches[j].chains.size() != slots) caches[j].chains.assign(slots, chain_heading{});
+  }
+}
+
+bool same_heading(const chain_heading& e, const interval& theta, double dt) {
+  return e.filled && same_bits(e.theta_inf, theta.inf) && same_bits(e.theta_sup, theta.sup) &&
+         same_bits(e.dt, dt);
+}
+
+// The terms of a non-empty heading, which are never empty.
+void keep_heading(chain_heading& e, const interval& theta, double dt,
+                  const heading_step<interval>& h) {
+  e = {.theta_inf = theta.inf,
+       .theta_sup = theta.sup,
+       .dt = dt,
+       .dt_cos_inf = h.dt_cos.inf,
+       .dt_cos_sup = h.dt_cos.sup,
+       .dt_sin_inf = h.dt_sin.inf,
+       .dt_sin_sup = h.dt_sin.sup,
+       .filled = true};
+}
+
+interval filled_interval(double inf, double sup) {
+  interval I;
+  I.inf = inf, I.sup = sup, I.empty = false;
+  return I;
+}
+
+// The heading terms of chain `slot`'s own heading at time j: the ones it
+// had there last, or computed and kept.
+heading_step<interval> own_heading(const window_model& model, std::vector<time_cache>& caches,
+                                   int j, int slot, const interval& theta) {
+  time_cache& cache = caches[j];
+  const std::size_t slots = static_cast<std::size_t>(chain_slots(model.m));
+  if (cache.chains.size() != slots) cache.chains.assign(slots, chain_heading{});
+  chain_heading& e = cache.chains[static_cast<std::size_t>(slot)];
+  if (same_heading(e, theta, model.dt)) {
+    return {filled_interval(e.dt_cos_inf, e.dt_cos_sup),
+            filled_interval(e.dt_sin_inf, e.dt_sin_sup)};
+  }
+  const heading_step<interval>& h = heading_at(cache.heading, model.dt, theta);
+  keep_heading(e, theta, model.dt, h);
+  return h;
+}
+
 // One step of the model from time j, narrowed by the state at j + 1, for any
 // state: the steps a chain takes once a component is empty.
 void plain_step(const window_model& model, const std::vector<window_time>& states,
@@ -70,16 +127,17 @@ void plain_step(const window_model& model, const std::vector<window_time>& state
 // without its empty checks but the narrowing's. The state stays in locals
 // until the end, out of the caches' reach.
 int carry_filled(const window_model& model, const std::vector<window_time>& states,
-                 std::vector<time_cache>& caches, int j, window_state& X) {
+                 std::vector<time_cache>& caches, int j, int slot, window_state& X) {
   const int m = model.m;
+  heading_step<interval> own;
   interval x = X.x, y = X.y, theta = X.theta, v = X.v;
   bool heading_shared = same_bits(theta, states[j].state.theta);
   bool speed_shared = same_bits(v, states[j].state.v);
   for (; j <= m - 2;) {
     const window_time& now = states[j];
     const window_state& S = states[j + 1].state;
-    const heading_step<interval>& h =
-        heading_shared ? now.heading : heading_at(caches[j].heading, model.dt, theta);
+    if (!heading_shared) own = own_heading(model, caches, j, slot, theta);
+    const heading_step<interval>& h = heading_shared ? now.heading : own;
     x = intersect_nonempty(add_nonempty(x, mul_nonempty(h.dt_cos, v)), S.x);
     y = intersect_nonempty(add_nonempty(y, mul_nonempty(h.dt_sin, v)), S.y);
     if (heading_shared && now.heading_kept) {
@@ -206,7 +264,9 @@ void carry_measurement(const window_model& model, const box& B,
                        int i, box& result) {
   window_state X = imposed_state(model, states, caches, i);
   int j = i;
-  if (enters_filled(states, i, X)) j = carry_filled(model, states, caches, i, X);
+  if (enters_filled(states, i, X)) {
+    j = carry_filled(model, states, caches, i, i % chain_slots(model.m), X);
+  }
   finish_chain(model, B, states, caches, j, X, result);
 }
 
@@ -220,6 +280,8 @@ void carry_measurements(chain_path path, const window_model& model, const box& B
     }
     return;
   }
+  size_chain_headings(model, caches);
+  const int slots = chain_slots(model.m);
   const lane_window w{&model, model.m, model.dt, states.data(), model.steps.data(), caches.data()};
   lane_chain group[widest_lanes];
   int measurement[widest_lanes];
@@ -243,13 +305,18 @@ void carry_measurements(chain_path path, const window_model& model, const box& B
     group[n++] = {.time = i,
                   .X = X,
                   .heading_shared = same_bits(X.theta, states[i].state.theta),
-                  .speed_shared = same_bits(X.v, states[i].state.v)};
+                  .speed_shared = same_bits(X.v, states[i].state.v),
+                  .slot = i % slots};
     if (n == lanes.width) carry_group();
   }
   if (n > 0) carry_group();
 }
 
 double lane_sine(sine_cache& cache, double a) { return cached_sin(cache, a); }
+
+chain_heading* lane_chain_headings(const lane_window& w, int j) {
+  return w.caches[j].chains.data();
+}
 
 bool lane_speed(const lane_window& w, int j, double& inf, double& sup) {
   interval v;

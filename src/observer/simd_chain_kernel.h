@@ -26,6 +26,7 @@ struct chain_lanes {
   // The lanes' states spilled, component bounds in the order x, y, θ, v.
   alignas(64) double spill[8][width] = {};
   alignas(64) double sines[2][width] = {};  // a lane's two bound sines
+  alignas(64) double own[4][width] = {};    // a lane's own heading terms
   lanes x{}, y{}, theta{}, v{};
 
   void store() {
@@ -159,6 +160,47 @@ void own_heading_lanes(const lane_interval<L>& theta, unsigned own, const window
       step, sine_lanes<L>(theta, own, cache.sin_cache, now.sine_keys + 2, now.sines + 2, c));
 }
 
+inline bool same_bits_of(double a, double b) {
+  return __builtin_bit_cast(unsigned long long, a) == __builtin_bit_cast(unsigned long long, b);
+}
+
+// The heading terms of the lanes `own` at time j into c.own: the ones each
+// chain had there last (its chain heading), else computed in the lanes and
+// kept for the next time.
+template <class L>
+void own_headings(const lane_window& w, int j, unsigned own, const lane_chain* chains,
+                  chain_lanes<L>& c) {
+  chain_heading* kept = lane_chain_headings(w, j);
+  L::store(c.spill[4], c.theta.inf), L::store(c.spill[5], c.theta.sup);
+  unsigned missed = 0;
+  for (unsigned b = own; b != 0; b &= b - 1) {
+    const int l = __builtin_ctz(b);
+    const chain_heading& e = kept[chains[l].slot];
+    if (e.filled && same_bits_of(e.theta_inf, c.spill[4][l]) &&
+        same_bits_of(e.theta_sup, c.spill[5][l]) && same_bits_of(e.dt, w.dt)) {
+      c.own[0][l] = e.dt_cos_inf, c.own[1][l] = e.dt_cos_sup;
+      c.own[2][l] = e.dt_sin_inf, c.own[3][l] = e.dt_sin_sup;
+    } else {
+      missed |= 1u << l;
+    }
+  }
+  if (missed == 0) return;
+  lane_interval<L> dt_cos, dt_sin;
+  own_heading_lanes<L>(c.theta, missed, w.states[j], w.caches[j].heading, w.dt, c, dt_cos, dt_sin);
+  alignas(64) double terms[4][L::width];
+  L::store(terms[0], dt_cos.inf), L::store(terms[1], dt_cos.sup);
+  L::store(terms[2], dt_sin.inf), L::store(terms[3], dt_sin.sup);
+  for (unsigned b = missed; b != 0; b &= b - 1) {
+    const int l = __builtin_ctz(b);
+    for (int k = 0; k < 4; ++k) c.own[k][l] = terms[k][l];
+    chain_heading& e = kept[chains[l].slot];
+    e.theta_inf = c.spill[4][l], e.theta_sup = c.spill[5][l], e.dt = w.dt;
+    e.dt_cos_inf = terms[0][l], e.dt_cos_sup = terms[1][l];
+    e.dt_sin_inf = terms[2][l], e.dt_sin_sup = terms[3][l];
+    e.filled = true;
+  }
+}
+
 template <class L>
 void carry_lanes(const lane_window& w, lane_chain* chains, int count) {
   constexpr int width = L::width;
@@ -188,11 +230,12 @@ void carry_lanes(const lane_window& w, lane_chain* chains, int count) {
     lane_interval<L> dt_cos = broadcast<L>(now.heading.dt_cos);
     lane_interval<L> dt_sin = broadcast<L>(now.heading.dt_sin);
     if (const unsigned own = active & ~heading_shared) {
-      lane_interval<L> own_cos, own_sin;
-      own_heading_lanes<L>(c.theta, own, now, w.caches[j].heading, w.dt, c, own_cos, own_sin);
+      own_headings<L>(w, j, own, chains, c);
       const mask m = L::of_bits(own);
-      dt_cos = {L::select(m, own_cos.inf, dt_cos.inf), L::select(m, own_cos.sup, dt_cos.sup)};
-      dt_sin = {L::select(m, own_sin.inf, dt_sin.inf), L::select(m, own_sin.sup, dt_sin.sup)};
+      dt_cos = {L::select(m, L::load(c.own[0]), dt_cos.inf),
+                L::select(m, L::load(c.own[1]), dt_cos.sup)};
+      dt_sin = {L::select(m, L::load(c.own[2]), dt_sin.inf),
+                L::select(m, L::load(c.own[3]), dt_sin.sup)};
     }
     mask x_empty, y_empty, theta_empty;
     c.x = intersect_lanes<L>(add_lanes<L>(c.x, mul_lanes<L>(dt_cos, c.v)), broadcast<L>(S.x),

@@ -260,14 +260,18 @@ TEST_P(MeasurementChain, DrivenWindowsGiveThePlainChainsBits) {
     const int m = std::uniform_int_distribution<int>(1, 40)(rng);
     window_state last;
     const window_model model = driven_window(rng, map, m, last);
-    // The same box again, narrowed, as the passes of a fixed point give it,
-    // through the caches the earlier windows left.
+    // The box again, as it is, then with one end of its heading moved (the
+    // chains' headings come back with one bound as it was), its position
+    // narrowed (they come back as they were, to the caches' keeping), all
+    // of it narrowed: as the passes of a fixed point and the halves of a
+    // bisection give it, through the caches the earlier windows left.
     box B = box_about(rng, last);
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 5 && !is_empty(B); ++pass) {
       expect_as_plain(GetParam(), rng, model, B, caches, states, "driven");
       seen.note(states);
-      for (int k = 1; k <= 4; ++k) B[k] = intersect(B[k], B[k] * interval(0.99, 1.0));
-      if (is_empty(B)) break;
+      if (pass == 1) B[3] = intersect(B[3], interval(B[3].inf, B[3].sup - 0.01 * width(B[3])));
+      const int narrowed = pass == 2 ? 2 : pass == 3 ? 4 : 0;
+      for (int k = 1; k <= narrowed; ++k) B[k] = intersect(B[k], B[k] * interval(0.99, 1.0));
     }
   }
   EXPECT_TRUE(seen.heading_left && seen.speed_left);
