@@ -77,8 +77,10 @@ struct time_cache {
   heading_terms heading;
   speed_terms speed;
   range_sine_cache range;  // for the measurement of this time
-  // A slot a chain (measurement_chain.cpp's chain_slots), sized there.
-  std::vector<chain_heading> chains;
+  // The chain of this time's measurement (of every measurement i whose slot
+  // i mod measurement_chain.cpp's chain_slots is this time): its own
+  // heading terms at each time of the window, sized there.
+  std::vector<chain_heading> chain_headings;
 };
 
 // One time of the window in one pass: its state, and what every chain that

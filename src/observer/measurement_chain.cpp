@@ -51,19 +51,21 @@ void keep_bound_sines(window_time& t) {
   }
 }
 
-// The slots of a time's chain headings: one a chain, as long as a thread's
-// slots of all times number at most chain_heading_budget.
+// The chains that keep their headings: each measurement i in slot
+// i mod chain_slots, as long as the slots of a thread keep at most
+// chain_heading_budget headings (m each).
 constexpr int chain_heading_budget = 1 << 16;
 
 int chain_slots(int m) { return std::max(1, std::min(m, chain_heading_budget / std::max(m, 1))); }
 
-// The slots of every time sized for the window: they allocate only when
-// the window's length changes.
-void size_chain_headings(const window_model& model, std::vector<time_cache>& caches) {
-  const std::size_t slots = static_cast<std::size_t>(chain_slots(model.m));
-  for (int j = 0; j < model.m; ++j) {
-    if (caches[j].chains.size() != slots) caches[j].chains.assign(slots, chain_heading{});
-  }
+// The headings of slot i mod chain_slots sized for the window: they
+// allocate only when the window's length changes.
+std::vector<chain_heading>& chain_headings_of(const window_model& model,
+                                              std::vector<time_cache>& caches, int i) {
+  std::vector<chain_heading>& kept = caches[i % chain_slots(model.m)].chain_headings;
+  const std::size_t m = static_cast<std::size_t>(model.m);
+  if (kept.size() != m) kept.assign(m, chain_heading{});
+  return kept;
 }
 
 bool same_heading(const chain_heading& e, const interval& theta, double dt) {
@@ -90,19 +92,15 @@ interval filled_interval(double inf, double sup) {
   return I;
 }
 
-// The heading terms of chain `slot`'s own heading at time j: the ones it
-// had there last, or computed and kept.
+// The heading terms of a chain's own heading at time j: the ones it had
+// there last, or computed and kept.
 heading_step<interval> own_heading(const window_model& model, std::vector<time_cache>& caches,
-                                   int j, int slot, const interval& theta) {
-  time_cache& cache = caches[j];
-  const std::size_t slots = static_cast<std::size_t>(chain_slots(model.m));
-  if (cache.chains.size() != slots) cache.chains.assign(slots, chain_heading{});
-  chain_heading& e = cache.chains[static_cast<std::size_t>(slot)];
+                                   chain_heading& e, int j, const interval& theta) {
   if (same_heading(e, theta, model.dt)) {
     return {filled_interval(e.dt_cos_inf, e.dt_cos_sup),
             filled_interval(e.dt_sin_inf, e.dt_sin_sup)};
   }
-  const heading_step<interval>& h = heading_at(cache.heading, model.dt, theta);
+  const heading_step<interval>& h = heading_at(caches[j].heading, model.dt, theta);
   keep_heading(e, theta, model.dt, h);
   return h;
 }
@@ -127,7 +125,7 @@ void plain_step(const window_model& model, const std::vector<window_time>& state
 // without its empty checks but the narrowing's. The state stays in locals
 // until the end, out of the caches' reach.
 int carry_filled(const window_model& model, const std::vector<window_time>& states,
-                 std::vector<time_cache>& caches, int j, int slot, window_state& X) {
+                 std::vector<time_cache>& caches, int j, chain_heading* kept, window_state& X) {
   const int m = model.m;
   heading_step<interval> own;
   interval x = X.x, y = X.y, theta = X.theta, v = X.v;
@@ -136,7 +134,7 @@ int carry_filled(const window_model& model, const std::vector<window_time>& stat
   for (; j <= m - 2;) {
     const window_time& now = states[j];
     const window_state& S = states[j + 1].state;
-    if (!heading_shared) own = own_heading(model, caches, j, slot, theta);
+    if (!heading_shared) own = own_heading(model, caches, kept[j], j, theta);
     const heading_step<interval>& h = heading_shared ? now.heading : own;
     x = intersect_nonempty(add_nonempty(x, mul_nonempty(h.dt_cos, v)), S.x);
     y = intersect_nonempty(add_nonempty(y, mul_nonempty(h.dt_sin, v)), S.y);
@@ -265,7 +263,7 @@ void carry_measurement(const window_model& model, const box& B,
   window_state X = imposed_state(model, states, caches, i);
   int j = i;
   if (enters_filled(states, i, X)) {
-    j = carry_filled(model, states, caches, i, i % chain_slots(model.m), X);
+    j = carry_filled(model, states, caches, i, chain_headings_of(model, caches, i).data(), X);
   }
   finish_chain(model, B, states, caches, j, X, result);
 }
@@ -280,8 +278,6 @@ void carry_measurements(chain_path path, const window_model& model, const box& B
     }
     return;
   }
-  size_chain_headings(model, caches);
-  const int slots = chain_slots(model.m);
   const lane_window w{&model, model.m, model.dt, states.data(), model.steps.data(), caches.data()};
   lane_chain group[widest_lanes];
   int measurement[widest_lanes];
@@ -306,17 +302,13 @@ void carry_measurements(chain_path path, const window_model& model, const box& B
                   .X = X,
                   .heading_shared = same_bits(X.theta, states[i].state.theta),
                   .speed_shared = same_bits(X.v, states[i].state.v),
-                  .slot = i % slots};
+                  .headings = chain_headings_of(model, caches, i).data()};
     if (n == lanes.width) carry_group();
   }
   if (n > 0) carry_group();
 }
 
 double lane_sine(sine_cache& cache, double a) { return cached_sin(cache, a); }
-
-chain_heading* lane_chain_headings(const lane_window& w, int j) {
-  return w.caches[j].chains.data();
-}
 
 bool lane_speed(const lane_window& w, int j, double& inf, double& sup) {
   interval v;

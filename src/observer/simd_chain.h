@@ -29,7 +29,7 @@ struct lane_chain {
   window_state X;
   bool heading_shared;
   bool speed_shared;
-  int slot;  // its slot among a time's chain headings
+  chain_heading* headings;  // its own heading terms kept at each time
 };
 
 // count chains (at most the kernel's width), by increasing start time.
@@ -38,11 +38,9 @@ void carry_lanes_avx2(const lane_window& w, lane_chain* chains, int count);
 void carry_lanes_avx512(const lane_window& w, lane_chain* chains, int count);
 
 // What the kernels ask of the scalar code: the sine of a through a bound's
-// cache (cached_sin), a time's chain headings, and the speed of a lane one step on from time j,
+// cache (cached_sin), and the speed of a lane one step on from time j,
 // false when it is empty.
 double lane_sine(sine_cache& cache, double a);
-// The chain headings of time j, sized for the window.
-chain_heading* lane_chain_headings(const lane_window& w, int j);
 bool lane_speed(const lane_window& w, int j, double& inf, double& sup);
 
 }  // namespace psse

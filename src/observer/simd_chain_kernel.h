@@ -170,12 +170,11 @@ inline bool same_bits_of(double a, double b) {
 template <class L>
 void own_headings(const lane_window& w, int j, unsigned own, const lane_chain* chains,
                   chain_lanes<L>& c) {
-  chain_heading* kept = lane_chain_headings(w, j);
   L::store(c.spill[4], c.theta.inf), L::store(c.spill[5], c.theta.sup);
   unsigned missed = 0;
   for (unsigned b = own; b != 0; b &= b - 1) {
     const int l = __builtin_ctz(b);
-    const chain_heading& e = kept[chains[l].slot];
+    const chain_heading& e = chains[l].headings[j];
     if (e.filled && same_bits_of(e.theta_inf, c.spill[4][l]) &&
         same_bits_of(e.theta_sup, c.spill[5][l]) && same_bits_of(e.dt, w.dt)) {
       c.own[0][l] = e.dt_cos_inf, c.own[1][l] = e.dt_cos_sup;
@@ -193,7 +192,7 @@ void own_headings(const lane_window& w, int j, unsigned own, const lane_chain* c
   for (unsigned b = missed; b != 0; b &= b - 1) {
     const int l = __builtin_ctz(b);
     for (int k = 0; k < 4; ++k) c.own[k][l] = terms[k][l];
-    chain_heading& e = kept[chains[l].slot];
+    chain_heading& e = chains[l].headings[j];
     e.theta_inf = c.spill[4][l], e.theta_sup = c.spill[5][l], e.dt = w.dt;
     e.dt_cos_inf = terms[0][l], e.dt_cos_sup = terms[1][l];
     e.dt_sin_inf = terms[2][l], e.dt_sin_sup = terms[3][l];
