@@ -36,9 +36,15 @@ struct interval {
 
 // The small operations are inline: they are the estimator's innermost loop.
 
+// The operations' cores on operands known to be non-empty, for callers that
+// know it already: the operators below are these behind their empty checks.
+[[gnu::always_inline]] inline interval add_nonempty(const interval& X, const interval& Y) {
+  return interval(X.inf + Y.inf, X.sup + Y.sup);
+}
+
 inline interval operator+(const interval& X, const interval& Y) {
   if (X.empty || Y.empty) return interval();
-  return interval(X.inf + Y.inf, X.sup + Y.sup);
+  return add_nonempty(X, Y);
 }
 
 inline interval operator-(const interval& X) {
@@ -72,8 +78,7 @@ inline interval operator*(double a, const interval& X) {
   return interval(bound_product(a, X.inf), bound_product(a, X.sup));
 }
 
-inline interval operator*(const interval& X, const interval& Y) {
-  if (X.empty || Y.empty) return interval();
+[[gnu::always_inline]] inline interval mul_nonempty(const interval& X, const interval& Y) {
   const double a = X.inf, b = X.sup, c = Y.inf, d = Y.sup;
   if (a >= 0) {
     if (c >= 0) return interval(bound_product(a, c), bound_product(b, d));
@@ -89,6 +94,11 @@ inline interval operator*(const interval& X, const interval& Y) {
   if (d <= 0) return interval(bound_product(b, c), bound_product(a, c));
   return interval(std::min(bound_product(a, d), bound_product(b, c)),
                   std::max(bound_product(a, c), bound_product(b, d)));
+}
+
+inline interval operator*(const interval& X, const interval& Y) {
+  if (X.empty || Y.empty) return interval();
+  return mul_nonempty(X, Y);
 }
 
 inline interval operator/(const interval& X, const interval& Y) {
@@ -125,12 +135,17 @@ inline interval hull(const interval& X, const interval& Y) {
   return H;
 }
 
-inline interval intersect(const interval& X, const interval& Y) {
-  if (X.empty || Y.empty || X.inf > Y.sup || Y.inf > X.sup) return interval();
+[[gnu::always_inline]] inline interval intersect_nonempty(const interval& X, const interval& Y) {
+  if (X.inf > Y.sup || Y.inf > X.sup) return interval();
   interval I(X);
   I.inf = std::max(X.inf, Y.inf);
   I.sup = std::min(X.sup, Y.sup);
   return I;
+}
+
+inline interval intersect(const interval& X, const interval& Y) {
+  if (X.empty || Y.empty) return interval();
+  return intersect_nonempty(X, Y);
 }
 
 // Keeps the flag: inflating the empty interval leaves it empty.

@@ -15,22 +15,29 @@ namespace psse {
 // The last few arguments of one bound and their sines, matched by their
 // bits (so 0 and -0, whose sines differ, are two arguments).
 struct sine_cache {
-  static constexpr int size = 4;
+  static constexpr int size = 4;  // a power of two
+  static_assert((size & (size - 1)) == 0);
   // Filled with sin 0 = 0, which is exact.
   std::array<std::uint64_t, size> keys{};
   std::array<double, size> values{};
   int next = 0;  // the entry replaced on a miss, in turn
 };
 
+// The keys are compared all at once, one branch for hit or miss: which
+// entry holds a key is as good as random. A key is stored only when missing,
+// so the first match is the only one (but for the zeros it starts with,
+// whose values are all sin 0).
 inline double cached_sin(sine_cache& cache, double a) {
   const std::uint64_t key = std::bit_cast<std::uint64_t>(a);
+  unsigned hits = 0;
   for (int e = 0; e < sine_cache::size; ++e) {
-    if (cache.keys[e] == key) return cache.values[e];
+    hits |= static_cast<unsigned>(cache.keys[e] == key) << e;
   }
+  if (hits != 0) return cache.values[std::countr_zero(hits)];
   const double s = std::sin(a);
   cache.keys[cache.next] = key;
   cache.values[cache.next] = s;
-  cache.next = (cache.next + 1) % sine_cache::size;
+  cache.next = (cache.next + 1) & (sine_cache::size - 1);
   return s;
 }
 

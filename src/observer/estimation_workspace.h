@@ -64,15 +64,50 @@ struct speed_terms {
 };
 
 // What the contractions remember at one time of the window.
+// The heading terms one chain had at one time when it last came by, by the
+// bits of its heading and of dt: the passes of a box, and the boxes of a
+// paving, carry the same headings through their chains again and again.
+struct chain_heading {
+  double theta_inf = 0, theta_sup = 0, dt = 0;
+  double dt_cos_inf = 0, dt_cos_sup = 0, dt_sin_inf = 0, dt_sin_sup = 0;
+  bool filled = false;  // false until a chain has come by
+};
+
 struct time_cache {
   heading_terms heading;
   speed_terms speed;
   range_sine_cache range;  // for the measurement of this time
+  // The chain of this time's measurement (of every measurement i whose slot
+  // i mod measurement_chain.cpp's chain_slots is this time): its own
+  // heading terms at each time of the window, sized there.
+  std::vector<chain_heading> chain_headings;
+};
+
+// One time of the window in one pass: its state, and what every chain that
+// reaches this time with the state's own heading or speed reuses, computed
+// once for all of them.
+struct window_time {
+  window_state state;
+  heading_step<interval> heading;  // dt cos θ and dt sin θ of state.theta
+  // One step on from this state, narrowed by the next state, gives the next
+  // state's heading (speed) bit for bit.
+  bool heading_kept = false;
+  bool speed_kept = false;
+  // This state and every later one have no empty component.
+  bool filled = false;
+  // The bounds of θ + π/2 and of θ (state.theta) reduced to the first
+  // period, and their sines: a chain's heading whose bound has the bits of
+  // one of them has its sine too.
+  double sine_keys[4] = {};
+  double sines[4] = {};
+  // The speed at the newest time of a chain whose speed here has the bits of
+  // state.v: the speed does not depend on the rest of the state.
+  interval speed_end;
 };
 
 // One thread's storage for contracting a box by the window.
 struct window_workspace {
-  std::vector<window_state> states;
+  std::vector<window_time> states;
   std::vector<box> results;
   std::vector<time_cache> caches;
 };

@@ -8,7 +8,7 @@
 #include "estimation/geometric_contractors.h"
 #include "interval/contractors.h"
 #include "interval/relaxed_intersection.h"
-#include "observer/cached_terms.h"
+#include "observer/measurement_chain.h"
 #include "observer/motion_model.h"
 
 namespace psse {
@@ -56,58 +56,26 @@ namespace {
 // moved no bound by this much.
 constexpr double fixed_point_tolerance = 0.1;
 
-// No position nor heading is left: the later steps keep them empty.
-bool lost_position(const window_state& X) { return X.x.empty && X.y.empty && X.theta.empty; }
-
-// The window's states, newest = B, each earlier one B pushed back in time.
+// The window's states, newest = B, each earlier one B pushed back in time,
+// with the terms the chains share.
 void retrodict_states(const window_model& model, const box& B, window_workspace& ws) {
-  const int m = model.m;
-  ws.states.resize(static_cast<std::size_t>(m));
-  ws.states[m - 1] = {B[1], B[2], B[3], B[4]};
-  for (int i = m - 2; i >= 0; --i) {
-    const window_state& later = ws.states[i + 1];
-    window_state& earlier = ws.states[i];
-    retrodict_state(cached_terms{model, model.steps[i], ws.caches[i]}, later.x, later.y,
-                    later.theta, later.v, earlier.x, earlier.y, earlier.theta, earlier.v);
-  }
+  retrodict_window(model, B, ws.caches, ws.states);
 }
 
 // Measurement i imposed at its own time, then carried to the current time
 // through the states of the later steps.
-[[gnu::flatten]] void impose_measurement(const window_model& model, const box& B,
-                                         const std::vector<window_state>& states,
-                                         std::vector<time_cache>& caches, int i, box& result) {
-  const int m = model.m;
-  const double alpha = model.steps[i].alpha;
-  window_state X = states[i];
-  interval Theta_s = interval(alpha) + X.theta;
-  interval D = model.steps[i].range;
-  contract_range(D, X.x, X.y, Theta_s, *model.map, caches[i].range);
-  contract_add_const(Theta_s, alpha, X.theta, -1);
-  int j = i;
-  for (; j <= m - 2 && !lost_position(X); ++j) {
-    predict_state(cached_terms{model, model.steps[j], caches[j]}, X.x, X.y, X.theta, X.v, X.x, X.y,
-                  X.theta, X.v);
-    const window_state& S = states[j + 1];
-    narrow(X.x, S.x);
-    narrow(X.y, S.y);
-    narrow(X.theta, S.theta);
-    narrow(X.v, S.v);
-  }
-  if (j <= m - 2) {
-    // Only the speed is left to carry: the position and heading steps would
-    // give the empty interval at each step.
-    for (; j <= m - 2; ++j) {
-      X.v = cached_terms{model, model.steps[j], caches[j]}.speed_after(X.v);
-      narrow(X.v, states[j + 1].v);
-    }
-    X.x = X.y = X.theta = interval();
-  }
-  result = B;
-  result[1] = X.x;
-  result[2] = X.y;
-  result[3] = X.theta;
-  result[4] = X.v;
+void impose_measurement(const window_model& model, const box& B,
+                        const std::vector<window_time>& states, std::vector<time_cache>& caches,
+                        int i, box& result) {
+  carry_measurement(model, B, states, caches, i, result);
+}
+
+// Every measurement on one thread, the chains carried several at once in
+// the lanes of the processor's registers.
+void impose_measurements(const window_model& model, const box& B,
+                         const std::vector<window_time>& states, std::vector<time_cache>& caches,
+                         std::vector<box>& results) {
+  carry_measurements(chain_path_in_use(), model, B, states, caches, 0, model.m, results.data());
 }
 
 void size_for(const window_model& model, window_workspace& ws) {
@@ -142,9 +110,7 @@ void contract_window(const window_model& model, box& B, std::span<window_workspa
       impose_measurement(model, B, lead.states, own.caches, i, lead.results[i]);
     }
   } else {
-    for (int i = 0; i < m; ++i) {
-      impose_measurement(model, B, lead.states, lead.caches, i, lead.results[i]);
-    }
+    impose_measurements(model, B, lead.states, lead.caches, lead.results);
   }
   relaxed_intersect(B, m - model.q, lead.results);
 }

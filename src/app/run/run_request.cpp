@@ -6,6 +6,7 @@
 #include "config/failure.h"
 #include "config/number_text.h"
 #include "observer/setting_rules.h"
+#include "observer/simd_dispatch.h"
 
 namespace psse {
 
@@ -158,6 +159,8 @@ void check_run_request(const run_request& r) {
   check_range_tolerance(r.range_tolerance);
   check_map_error(r.map_error);
   check_particle_settings(r.particles);
+  // PSSE_SIMD is read by the chains of every run: refused before one starts.
+  requested_chain_path();
 }
 
 }  // namespace psse

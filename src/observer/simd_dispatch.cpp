@@ -1,0 +1,82 @@
+#include "observer/simd_dispatch.h"
+
+#include <cstdlib>
+
+#include "config/failure.h"
+
+namespace psse {
+
+namespace {
+
+bool runs_here(chain_path path) {
+#if defined(__x86_64__)
+  switch (path) {
+    case chain_path::scalar:
+    case chain_path::sse2:
+      return true;
+    case chain_path::avx2:
+      return __builtin_cpu_supports("avx2");
+    case chain_path::avx512:
+      return __builtin_cpu_supports("avx512f");
+  }
+  return false;
+#else
+  return path == chain_path::scalar;
+#endif
+}
+
+constexpr chain_path every_path[] = {chain_path::scalar, chain_path::sse2, chain_path::avx2,
+                                     chain_path::avx512};
+
+}  // namespace
+
+const char* chain_path_name(chain_path path) {
+  switch (path) {
+    case chain_path::scalar:
+      return "scalar";
+    case chain_path::sse2:
+      return "sse2";
+    case chain_path::avx2:
+      return "avx2";
+    case chain_path::avx512:
+      return "avx512";
+  }
+  return "scalar";
+}
+
+std::vector<chain_path> chain_paths_here() {
+  std::vector<chain_path> here;
+  for (const chain_path p : every_path) {
+    if (runs_here(p)) here.push_back(p);
+  }
+  return here;
+}
+
+chain_path requested_chain_path() {
+  const std::vector<chain_path> here = chain_paths_here();
+  const char* asked = std::getenv("PSSE_SIMD");
+  if (asked == nullptr || *asked == '\0') return here.back();
+  const std::string name(asked);
+  for (const chain_path p : here) {
+    if (name == chain_path_name(p)) return p;
+  }
+  std::string paths;
+  for (const chain_path p : here)
+    paths += std::string(paths.empty() ? "" : ", ") + chain_path_name(p);
+  throw failure(
+      failure_kind::bad_input,
+      "PSSE_SIMD=" + name + ": not a path of this processor; the paths here are " + paths);
+}
+
+chain_path chain_path_in_use() {
+  static const chain_path path = [] {
+    try {
+      return requested_chain_path();
+    } catch (const failure&) {
+      return chain_path::scalar;
+    }
+  }();
+  return path;
+}
+
+}  // namespace psse
