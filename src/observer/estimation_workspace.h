@@ -12,6 +12,7 @@
 #include "interval/interval.h"
 #include "interval/sine_cache.h"
 #include "observer/motion_model.h"
+#include "observer/thread_team.h"
 
 namespace psse {
 
@@ -77,19 +78,23 @@ struct window_workspace {
   std::vector<time_cache> caches;
 };
 
-// The paving's storage: one window workspace per thread (for its caches).
+// The paving's storage: one window workspace per thread (for its caches),
+// and the run's threads, kept from one paving to the next.
 struct paving_workspace {
   window_model window;
   std::vector<window_workspace> team;
+  team_slot threads;
   std::vector<box> level;       // the boxes of the level being paved
   std::vector<box> next_level;  // their halves
   std::vector<box> contracted;  // each box of the level at its fixed point
   std::vector<box> final_boxes;
   // With several threads: each box's states and results, the box before
-  // its last pass, and the boxes not yet at their fixed point.
+  // its last pass, the boxes not yet at their fixed point and, for each of
+  // these, whether its last pass still moved it.
   std::vector<window_workspace> passes;
   std::vector<box> before;
   std::vector<int> moving;
+  std::vector<char> moved;
 };
 
 }  // namespace psse

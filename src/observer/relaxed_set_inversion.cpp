@@ -1,7 +1,5 @@
 #include "observer/relaxed_set_inversion.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -116,31 +114,35 @@ void size_for(const window_model& model, window_workspace& ws) {
   ws.caches.resize(static_cast<std::size_t>(model.m));
 }
 
+// The chains a thread takes at a time. Chain i carries m - 1 - i
+// predictions and the chains are taken from i = 0, the longest first: small
+// blocks leave the short chains last, for whoever is free; consecutive
+// chains share the heading terms of their member's caches.
+int chain_block(int tasks, int members) { return std::max(1, tasks / (4 * members)); }
+
 }  // namespace
 
 void contract_window(double dt, const observer& obs, box& B) {
   window_model model;
   load_window(dt, obs, model);
   window_workspace ws;
-  contract_window(model, B, std::span(&ws, 1));
+  contract_window(model, B, std::span(&ws, 1), nullptr);
 }
 
-void contract_window(const window_model& model, box& B, std::span<window_workspace> team) {
+void contract_window(const window_model& model, box& B, std::span<window_workspace> storage,
+                     thread_team* team) {
   // The windows hold m entries whenever the paving runs; anything shorter
   // gives nothing to contract with.
   if (!model.full || is_empty(B)) return;
   const int m = model.m;
-  window_workspace& lead = team[0];
-  for (window_workspace& ws : team) size_for(model, ws);
+  window_workspace& lead = storage[0];
+  for (window_workspace& ws : storage) size_for(model, ws);
   retrodict_states(model, B, lead);
-  const int threads = static_cast<int>(team.size());
-  if (threads > 1) {
-    // Round robin: measurement i carries m - 1 - i predictions.
-#pragma omp parallel for num_threads(threads) schedule(static, 1)
-    for (int i = 0; i < m; ++i) {
-      window_workspace& own = team[static_cast<std::size_t>(omp_get_thread_num())];
-      impose_measurement(model, B, lead.states, own.caches, i, lead.results[i]);
-    }
+  if (team != nullptr && team->size() > 1) {
+    team->run(m, chain_block(m, team->size()), [&](int i, int member) {
+      impose_measurement(model, B, lead.states, storage[static_cast<std::size_t>(member)].caches, i,
+                         lead.results[i]);
+    });
   } else {
     for (int i = 0; i < m; ++i) {
       impose_measurement(model, B, lead.states, lead.caches, i, lead.results[i]);
@@ -156,15 +158,17 @@ void contract_to_fixed_point(const window_model& model, box& b, std::span<window
   box before;
   do {
     before = b;
-    contract_window(model, b, team);
+    contract_window(model, b, team, nullptr);
   } while (!is_empty(b) && !(distance(before, b) < fixed_point_tolerance));
 }
 
 // Several threads: the boxes of the level step through their fixed points
 // together, each pass sharing out the measurements of every box still
 // moving, so that a level of one or two boxes keeps every thread busy too.
-// Each box goes through the very passes it would go through alone.
-void contract_level_together(int threads, paving_workspace& ws) {
+// Each box goes through the very passes it would go through alone; each
+// thread writes only the slots of its tasks, which are combined box by box
+// in the level's order.
+void contract_level_together(thread_team& team, paving_workspace& ws) {
   const window_model& model = ws.window;
   const int m = model.m;
   const std::size_t n = ws.level.size();
@@ -177,41 +181,49 @@ void contract_level_together(int threads, paving_workspace& ws) {
   for (std::size_t k = 0; k < n; ++k) {
     if (model.full && !is_empty(ws.contracted[k])) ws.moving.push_back(static_cast<int>(k));
   }
+  ws.moved.resize(ws.moving.size());
   for (window_workspace& own : ws.team) size_for(model, own);
+  // A pass starts from the states of the box retrodicted through the window.
+  const auto start_pass = [&](int k) {
+    ws.before[k] = ws.contracted[k];
+    size_for(model, ws.passes[k]);
+    retrodict_states(model, ws.contracted[k], ws.passes[k]);
+  };
+  team.run(static_cast<int>(ws.moving.size()), 1, [&](int t, int) { start_pass(ws.moving[t]); });
   while (!ws.moving.empty()) {
-    for (const int k : ws.moving) {
-      ws.before[k] = ws.contracted[k];
-      size_for(model, ws.passes[k]);
-      retrodict_states(model, ws.contracted[k], ws.passes[k]);
-    }
     const int tasks = static_cast<int>(ws.moving.size()) * m;
-#pragma omp parallel for num_threads(threads) schedule(static, 1)
-    for (int task = 0; task < tasks; ++task) {
+    team.run(tasks, chain_block(tasks, team.size()), [&](int task, int member) {
       const int k = ws.moving[static_cast<std::size_t>(task / m)];
       const int i = task % m;
-      window_workspace& own = ws.team[static_cast<std::size_t>(omp_get_thread_num())];
-      impose_measurement(model, ws.contracted[k], ws.passes[k].states, own.caches, i,
+      impose_measurement(model, ws.contracted[k], ws.passes[k].states,
+                         ws.team[static_cast<std::size_t>(member)].caches, i,
                          ws.passes[k].results[i]);
-    }
-    std::size_t still = 0;
-    for (const int k : ws.moving) {
+    });
+    // Each box's relaxed intersection and, while it still moves, the
+    // states of its next pass.
+    team.run(static_cast<int>(ws.moving.size()), 1, [&](int t, int) {
+      const int k = ws.moving[static_cast<std::size_t>(t)];
       box& b = ws.contracted[k];
       relaxed_intersect(b, m - model.q, ws.passes[k].results);
-      if (!is_empty(b) && !(distance(ws.before[k], b) < fixed_point_tolerance)) {
-        ws.moving[still++] = k;
-      }
+      const bool moved = !is_empty(b) && !(distance(ws.before[k], b) < fixed_point_tolerance);
+      ws.moved[static_cast<std::size_t>(t)] = moved;
+      if (moved) start_pass(k);
+    });
+    std::size_t still = 0;
+    for (std::size_t t = 0; t < ws.moving.size(); ++t) {
+      if (ws.moved[t]) ws.moving[still++] = ws.moving[t];
     }
     ws.moving.resize(still);
   }
 }
 
 // Every box of the level at its fixed point, in ws.contracted.
-void contract_level(int threads, paving_workspace& ws) {
+void contract_level(thread_team* team, paving_workspace& ws) {
   const std::size_t n = ws.level.size();
   ws.contracted.resize(n);
   for (std::size_t k = 0; k < n; ++k) ws.contracted[k] = ws.level[k];
-  if (threads > 1) {
-    contract_level_together(threads, ws);
+  if (team != nullptr) {
+    contract_level_together(*team, ws);
     return;
   }
   for (std::size_t k = 0; k < n; ++k) {
@@ -238,7 +250,9 @@ box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budge
   repere& frame = run.frame(set_inversion_pane);
   load_window(run.dt, obs, ws.window);
   ws.window.q = q;
-  ws.team.resize(static_cast<std::size_t>(threads));
+  // The team is the run's, kept from paving to paving; none for one thread.
+  thread_team* team = threads > 1 ? &ws.threads.of_size(threads) : nullptr;
+  ws.team.resize(static_cast<std::size_t>(team != nullptr ? team->size() : 1));
   ws.level.assign(1, B0);
   ws.final_boxes.clear();
   paving_report done;
@@ -247,7 +261,7 @@ box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budge
   // contractions of a level depend on nothing else, so they may run at once;
   // what follows them runs in the queue's order.
   while (!ws.level.empty()) {
-    contract_level(threads, ws);
+    contract_level(team, ws);
     ws.next_level.clear();
     for (std::size_t k = 0; k < ws.level.size(); ++k) {
       ++done.boxes_taken;

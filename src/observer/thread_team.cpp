@@ -1,0 +1,176 @@
+#include "observer/thread_team.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace psse {
+
+namespace {
+
+using spin_clock = std::chrono::steady_clock;
+
+// How long a member waits awake for the next job before it sleeps. A run's
+// passes and steps follow one another within microseconds, so its members
+// stay awake through the run; once the run pauses, or ends, they sleep.
+constexpr auto spin_time = std::chrono::microseconds(200);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Spins while `word` holds `old`, then sleeps until it does not; returns
+// what it holds. `sleepers` counts the threads asleep on it, so that the
+// thread that moves it wakes them only when there are some.
+std::uint32_t await_change(std::atomic<std::uint32_t>& word, std::uint32_t old,
+                           std::atomic<int>& sleepers) {
+  const spin_clock::time_point until = spin_clock::now() + spin_time;
+  for (unsigned k = 1;; ++k) {
+    const std::uint32_t now = word.load(std::memory_order_acquire);
+    if (now != old) return now;
+    relax();
+    if (k % 64 == 0 && spin_clock::now() > until) break;
+  }
+  // Counted first, read after: the mover either sees the sleeper or was
+  // seen to have moved the word (both are sequentially consistent).
+  sleepers.fetch_add(1);
+  std::uint32_t now = word.load();
+  while (now == old) {
+    word.wait(old);
+    now = word.load();
+  }
+  sleepers.fetch_sub(1, std::memory_order_relaxed);
+  return now;
+}
+
+// The CPUs of the calling thread's mask, in increasing order; empty when
+// the mask cannot be read.
+std::vector<int> allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return {};
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  }
+  return cpus;
+}
+
+// The CPU of each helper: those of the mask but the caller's, when there
+// are enough of them for the whole team; none otherwise (then the system
+// places the threads, which share CPUs anyway).
+std::vector<int> helper_cpus(int helpers) {
+  std::vector<int> cpus = allowed_cpus();
+  if (static_cast<int>(cpus.size()) < helpers + 1) return {};
+  const int caller = sched_getcpu();
+  const auto own = std::find(cpus.begin(), cpus.end(), caller);
+  if (own != cpus.end()) {
+    cpus.erase(own);
+  } else {
+    cpus.pop_back();
+  }
+  cpus.resize(static_cast<std::size_t>(helpers));
+  return cpus;
+}
+
+void bind_to_cpu(std::thread& t, int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  // Unbound, the thread only runs where the system puts it.
+  pthread_setaffinity_np(t.native_handle(), sizeof set, &set);
+}
+
+}  // namespace
+
+thread_team::thread_team(int size) {
+  const int helpers = std::max(size, 1) - 1;
+  const std::vector<int> cpus = helper_cpus(helpers);
+  // Started with every signal held back: a thread inherits the mask.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  helpers_.reserve(static_cast<std::size_t>(helpers));
+  for (int h = 0; h < helpers; ++h) {
+    try {
+      helpers_.emplace_back([this, member = h + 1] { serve(member); });
+    } catch (const std::system_error&) {
+      break;  // a smaller team does the same work
+    }
+    if (!cpus.empty()) bind_to_cpu(helpers_.back(), cpus[static_cast<std::size_t>(h)]);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+thread_team::~thread_team() {
+  stopping_ = true;
+  generation_.fetch_add(1);
+  generation_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+}
+
+void thread_team::run_blocks(int count, int block, block_call call, const void* task) {
+  if (count <= 0) return;
+  block = std::max(block, 1);
+  // One block's worth is not worth waking anyone for.
+  if (helpers_.empty() || count <= block) {
+    call(task, 0, count, 0);
+    return;
+  }
+  call_ = call;
+  task_ = task;
+  count_ = count;
+  block_ = block;
+  next_.store(0, std::memory_order_relaxed);
+  unfinished_.store(static_cast<std::uint32_t>(helpers_.size()), std::memory_order_relaxed);
+  generation_.fetch_add(1);
+  if (sleeping_.load() > 0) generation_.notify_all();
+  take_blocks(0);
+  // Every helper reports, even one that found nothing left: only then may
+  // the next job be written over this one.
+  std::uint32_t left = unfinished_.load(std::memory_order_acquire);
+  while (left != 0) left = await_change(unfinished_, left, caller_sleeping_);
+}
+
+void thread_team::take_blocks(int member) {
+  for (;;) {
+    const int begin = next_.fetch_add(block_, std::memory_order_relaxed);
+    if (begin >= count_) return;
+    call_(task_, begin, std::min(begin + block_, count_), member);
+  }
+}
+
+void thread_team::serve(int member) {
+  std::uint32_t seen = 0;
+  for (;;) {
+    seen = await_change(generation_, seen, sleeping_);
+    if (stopping_) return;
+    take_blocks(member);
+    if (unfinished_.fetch_sub(1) == 1 && caller_sleeping_.load() > 0) unfinished_.notify_one();
+  }
+}
+
+thread_team& team_slot::of_size(int size) {
+  if (!team_ || asked_ != size) {
+    team_.reset();
+    team_ = std::make_unique<thread_team>(size);
+    asked_ = size;
+  }
+  return *team_;
+}
+
+int usable_cpus() {
+  const std::size_t cpus = allowed_cpus().size();
+  if (cpus > 0) return static_cast<int>(cpus);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace psse
