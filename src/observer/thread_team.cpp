@@ -111,11 +111,21 @@ thread_team::thread_team(int size) {
 }
 
 thread_team::~thread_team() {
-  stopping_ = true;
+  stopping_.store(true, std::memory_order_relaxed);
   generation_.fetch_add(1);
   generation_.notify_all();
   for (std::thread& t : helpers_) t.join();
 }
+
+namespace {
+
+constexpr std::uint64_t next_bits = 0xffffffffu;
+
+std::uint64_t job_word(int count, int next) {
+  return static_cast<std::uint64_t>(count) << 32 | static_cast<std::uint32_t>(next);
+}
+
+}  // namespace
 
 void thread_team::run_blocks(int count, int block, block_call call, const void* task) {
   if (count <= 0) return;
@@ -125,26 +135,44 @@ void thread_team::run_blocks(int count, int block, block_call call, const void* 
     call(task, 0, count, 0);
     return;
   }
+  // No member reads the job before it has claimed a block of it, and none
+  // can claim one of the last job, all of whose tasks are done.
   call_ = call;
   task_ = task;
-  count_ = count;
-  block_ = block;
-  next_.store(0, std::memory_order_relaxed);
-  unfinished_.store(static_cast<std::uint32_t>(helpers_.size()), std::memory_order_relaxed);
+  block_.store(block, std::memory_order_relaxed);
+  done_.store(0, std::memory_order_relaxed);
+  tasks_.store(job_word(count, 0), std::memory_order_release);
   generation_.fetch_add(1);
   if (sleeping_.load() > 0) generation_.notify_all();
   take_blocks(0);
-  // Every helper reports, even one that found nothing left: only then may
-  // the next job be written over this one.
-  std::uint32_t left = unfinished_.load(std::memory_order_acquire);
-  while (left != 0) left = await_change(unfinished_, left, caller_sleeping_);
+  // Done once every task is: a member that comes late finds nothing left
+  // to claim, and may claim a block of the next job as well as anyone.
+  std::uint32_t done = done_.load(std::memory_order_acquire);
+  while (done != static_cast<std::uint32_t>(count)) {
+    done = await_change(done_, done, caller_sleeping_);
+  }
 }
 
 void thread_team::take_blocks(int member) {
+  std::uint64_t word = tasks_.load(std::memory_order_acquire);
   for (;;) {
-    const int begin = next_.fetch_add(block_, std::memory_order_relaxed);
-    if (begin >= count_) return;
-    call_(task_, begin, std::min(begin + block_, count_), member);
+    const int count = static_cast<int>(word >> 32);
+    const int begin = static_cast<int>(word & next_bits);
+    if (begin >= count) return;
+    // Whatever block size is read, the tasks claimed are the ones from
+    // `begin`, which no other member can claim too.
+    const int end = std::min(begin + block_.load(std::memory_order_relaxed), count);
+    if (!tasks_.compare_exchange_weak(word, job_word(count, end), std::memory_order_acq_rel,
+                                      std::memory_order_acquire)) {
+      continue;
+    }
+    call_(task_, begin, end, member);
+    const auto finished = static_cast<std::uint32_t>(end - begin);
+    if (done_.fetch_add(finished) + finished == static_cast<std::uint32_t>(count) &&
+        caller_sleeping_.load() > 0) {
+      done_.notify_one();
+    }
+    word = tasks_.load(std::memory_order_acquire);
   }
 }
 
@@ -152,9 +180,8 @@ void thread_team::serve(int member) {
   std::uint32_t seen = 0;
   for (;;) {
     seen = await_change(generation_, seen, sleeping_);
-    if (stopping_) return;
+    if (stopping_.load(std::memory_order_relaxed)) return;
     take_blocks(member);
-    if (unfinished_.fetch_sub(1) == 1 && caller_sleeping_.load() > 0) unfinished_.notify_one();
   }
 }
 

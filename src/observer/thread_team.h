@@ -52,20 +52,20 @@ class thread_team {
   void serve(int member);
   void take_blocks(int member);
 
-  // The job, written by run() before it moves generation_ on and read by
-  // the members after they see it move.
+  // The job: what to call, read only by a member that has claimed some of
+  // its tasks, and how many tasks to claim at a time.
   block_call call_ = nullptr;
   const void* task_ = nullptr;
-  int count_ = 0;
-  int block_ = 1;
-  bool stopping_ = false;
+  std::atomic<int> block_{1};
+  std::atomic<bool> stopping_{false};
 
-  // Each on a cache line of its own: the members spin on the first two.
+  // Each on a cache line of its own: the members spin on the first, claim
+  // tasks from the second and count the tasks done in the third.
   alignas(64) std::atomic<std::uint32_t> generation_{0};  // one more for each job
-  alignas(64) std::atomic<std::uint32_t> unfinished_{0};  // members yet to finish the job
-  alignas(64) std::atomic<int> next_{0};                  // first task not yet taken
+  alignas(64) std::atomic<std::uint64_t> tasks_{0};       // the job's count, then its next task
+  alignas(64) std::atomic<std::uint32_t> done_{0};        // tasks of the job done
   alignas(64) std::atomic<int> sleeping_{0};              // members asleep on generation_
-  std::atomic<int> caller_sleeping_{0};                   // run() asleep on unfinished_
+  std::atomic<int> caller_sleeping_{0};                   // run() asleep on done_
 
   std::vector<std::thread> helpers_;
 };
