@@ -94,4 +94,10 @@ class team_slot {
 // The CPUs this process may run on (its affinity mask), at least 1.
 int usable_cpus();
 
+// The team for a window of m measurements: every usable CPU, up to one
+// thread for each few of the window's chains. A pass has about m chains
+// of work when a level has few boxes, as it has while tracking; beyond
+// that many threads a pass is shorter than the waits it adds.
+int threads_for_window(int m);
+
 }  // namespace psse

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,37 @@ TEST(Experiment, NullPanesGiveTheSameNumbersAsDrawnOnes) {
     return numbers;
   };
   EXPECT_EQ(trace_of(true), trace_of(false));
+}
+
+// The threads of this process, as the system lists them.
+int process_threads() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A run on several threads starts its team once, keeps it through every
+// paving and ends it with the run; a run on one thread starts none (a
+// campaign's runs are on one each).
+TEST(Experiment, EstimatorThreadsLiveAsLongAsTheirRun) {
+  scenario_folder folder;
+  folder.copy_bundled();
+  for (const int threads : {1, 4}) {
+    run_context ctx(false);
+    experiment ex(ctx, {folder.path(), folder.path(), false});
+    ex.open();
+    const int before = process_threads();
+    start_options options;
+    options.threads = threads;
+    options.run.max_steps = 80;  // the start-up phase's 51 steps, then tracking
+    std::set<int> during;
+    options.run.on_step = [&](const step_record& r) {
+      if (r.tracking) during.insert(process_threads());
+    };
+    ex.start(options);
+    EXPECT_EQ(during, std::set<int>{before + threads - 1}) << threads << " threads";
+    EXPECT_EQ(process_threads(), before) << threads << " threads";
+  }
 }
 
 }  // namespace
