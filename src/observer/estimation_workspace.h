@@ -4,6 +4,7 @@
 // the windows are full.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "estimation/basin_map.h"
@@ -78,6 +79,21 @@ struct window_workspace {
   std::vector<time_cache> caches;
 };
 
+// How the threads of a level share one box's pass: the next of its chains
+// to take (m or more while none is to be taken: its pass is being
+// finished, or the box is at its fixed point) and the chains of the pass
+// not yet done.
+struct alignas(64) pass_claims {
+  std::atomic<int> next{0};
+  std::atomic<int> left{0};
+
+  pass_claims() = default;
+  // Storage: copied only while no level is being contracted, and never
+  // read before it is set.
+  pass_claims(const pass_claims&) {}
+  pass_claims& operator=(const pass_claims&) { return *this; }
+};
+
 // The paving's storage: one window workspace per thread (for its caches),
 // and the run's threads, kept from one paving to the next.
 struct paving_workspace {
@@ -89,12 +105,11 @@ struct paving_workspace {
   std::vector<box> contracted;  // each box of the level at its fixed point
   std::vector<box> final_boxes;
   // With several threads: each box's states and results, the box before
-  // its last pass, the boxes not yet at their fixed point and, for each of
-  // these, whether its last pass still moved it.
+  // its last pass, the boxes to contract and the claims on their passes.
   std::vector<window_workspace> passes;
   std::vector<box> before;
   std::vector<int> moving;
-  std::vector<char> moved;
+  std::vector<pass_claims> claims;
 };
 
 }  // namespace psse

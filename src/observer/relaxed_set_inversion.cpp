@@ -1,6 +1,7 @@
 #include "observer/relaxed_set_inversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "estimation/geometric_contractors.h"
@@ -114,11 +115,11 @@ void size_for(const window_model& model, window_workspace& ws) {
   ws.caches.resize(static_cast<std::size_t>(model.m));
 }
 
-// The chains a thread takes at a time. Chain i carries m - 1 - i
+// The chains of one box a thread takes at a time. Chain i carries m - 1 - i
 // predictions and the chains are taken from i = 0, the longest first: small
 // blocks leave the short chains last, for whoever is free; consecutive
 // chains share the heading terms of their member's caches.
-int chain_block(int tasks, int members) { return std::max(1, tasks / (4 * members)); }
+int chain_block(int chains, int members) { return std::max(1, chains / (4 * members)); }
 
 }  // namespace
 
@@ -162,12 +163,13 @@ void contract_to_fixed_point(const window_model& model, box& b, std::span<window
   } while (!is_empty(b) && !(distance(before, b) < fixed_point_tolerance));
 }
 
-// Several threads: the boxes of the level step through their fixed points
-// together, each pass sharing out the measurements of every box still
-// moving, so that a level of one or two boxes keeps every thread busy too.
-// Each box goes through the very passes it would go through alone; each
-// thread writes only the slots of its tasks, which are combined box by box
-// in the level's order.
+// Several threads: every thread takes the chains of whichever box of the
+// level has some left in its pass, and the thread that ends a box's pass
+// finishes it (relaxed intersection, fixed-point test, the next pass's
+// states) while the others go on with the other boxes. A level of one box
+// keeps every thread on its chains; a level of several has no thread wait
+// for the slowest box's pass. Each box goes through the very passes it
+// would go through alone, its chains combined in their order.
 void contract_level_together(thread_team& team, paving_workspace& ws) {
   const window_model& model = ws.window;
   const int m = model.m;
@@ -181,40 +183,76 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
   for (std::size_t k = 0; k < n; ++k) {
     if (model.full && !is_empty(ws.contracted[k])) ws.moving.push_back(static_cast<int>(k));
   }
-  ws.moved.resize(ws.moving.size());
+  const int boxes = static_cast<int>(ws.moving.size());
+  if (boxes == 0) return;
   for (window_workspace& own : ws.team) size_for(model, own);
-  // A pass starts from the states of the box retrodicted through the window.
-  const auto start_pass = [&](int k) {
+  if (ws.claims.size() < ws.moving.size()) ws.claims.resize(ws.moving.size());
+  for (int t = 0; t < boxes; ++t) ws.claims[t].next.store(m, std::memory_order_relaxed);
+  std::atomic<int> unopened = 0;        // boxes whose first pass no thread has opened
+  std::atomic<int> unfinished = boxes;  // boxes not yet at their fixed point
+  const int block = chain_block(m, team.size());
+
+  // A pass starts from the states of the box retrodicted through the
+  // window; its chains may be taken once `next` says so. The retrodiction
+  // runs in the caches of the member that opens the pass, which stay in
+  // that thread's memory, and its states are handed to the box.
+  const auto open_pass = [&](int t, int member) {
+    const int k = ws.moving[t];
+    window_workspace& own = ws.team[static_cast<std::size_t>(member)];
     ws.before[k] = ws.contracted[k];
     size_for(model, ws.passes[k]);
-    retrodict_states(model, ws.contracted[k], ws.passes[k]);
+    retrodict_states(model, ws.contracted[k], own);
+    std::swap(own.states, ws.passes[k].states);
+    ws.claims[t].left.store(m, std::memory_order_relaxed);
+    ws.claims[t].next.store(0, std::memory_order_release);
   };
-  team.run(static_cast<int>(ws.moving.size()), 1, [&](int t, int) { start_pass(ws.moving[t]); });
-  while (!ws.moving.empty()) {
-    const int tasks = static_cast<int>(ws.moving.size()) * m;
-    team.run(tasks, chain_block(tasks, team.size()), [&](int task, int member) {
-      const int k = ws.moving[static_cast<std::size_t>(task / m)];
-      const int i = task % m;
+  const auto finish_pass = [&](int t, int member) {
+    const int k = ws.moving[t];
+    box& b = ws.contracted[k];
+    relaxed_intersect(b, m - model.q, ws.passes[k].results);
+    if (!is_empty(b) && !(distance(ws.before[k], b) < fixed_point_tolerance)) {
+      open_pass(t, member);
+    } else {
+      unfinished.fetch_sub(1, std::memory_order_release);
+    }
+  };
+  // Takes chains of box t if its pass has some left; whether it did.
+  const auto take_chains = [&](int t, int member) {
+    pass_claims& c = ws.claims[t];
+    // Looked at before it is added to: a box with no chain left is not
+    // pushed further past m by every member that looks.
+    if (c.next.load(std::memory_order_relaxed) >= m) return false;
+    // Whichever pass the box is in by then, the chains from `begin` are
+    // this member's.
+    const int begin = c.next.fetch_add(block, std::memory_order_acq_rel);
+    if (begin >= m) return false;
+    const int end = std::min(begin + block, m);
+    const int k = ws.moving[t];
+    for (int i = begin; i < end; ++i) {
       impose_measurement(model, ws.contracted[k], ws.passes[k].states,
                          ws.team[static_cast<std::size_t>(member)].caches, i,
                          ws.passes[k].results[i]);
-    });
-    // Each box's relaxed intersection and, while it still moves, the
-    // states of its next pass.
-    team.run(static_cast<int>(ws.moving.size()), 1, [&](int t, int) {
-      const int k = ws.moving[static_cast<std::size_t>(t)];
-      box& b = ws.contracted[k];
-      relaxed_intersect(b, m - model.q, ws.passes[k].results);
-      const bool moved = !is_empty(b) && !(distance(ws.before[k], b) < fixed_point_tolerance);
-      ws.moved[static_cast<std::size_t>(t)] = moved;
-      if (moved) start_pass(k);
-    });
-    std::size_t still = 0;
-    for (std::size_t t = 0; t < ws.moving.size(); ++t) {
-      if (ws.moved[t]) ws.moving[still++] = ws.moving[t];
     }
-    ws.moving.resize(still);
-  }
+    if (c.left.fetch_sub(end - begin, std::memory_order_acq_rel) == end - begin) {
+      finish_pass(t, member);
+    }
+    return true;
+  };
+  team.run(team.size(), 1, [&](int, int member) {
+    for (int t; (t = unopened.fetch_add(1, std::memory_order_relaxed)) < boxes;) {
+      open_pass(t, member);
+    }
+    // Each member looks first at a box of its own, then at the next ones.
+    int t = member % boxes;
+    while (unfinished.load(std::memory_order_acquire) > 0) {
+      bool took = false;
+      for (int looked = 0; looked < boxes && !took; ++looked) {
+        took = take_chains(t, member);
+        if (!took) t = t + 1 == boxes ? 0 : t + 1;
+      }
+      if (!took) spin_pause();
+    }
+  });
 }
 
 // Every box of the level at its fixed point, in ws.contracted.

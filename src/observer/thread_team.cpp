@@ -19,14 +19,6 @@ using spin_clock = std::chrono::steady_clock;
 // stay awake through the run; once the run pauses, or ends, they sleep.
 constexpr auto spin_time = std::chrono::microseconds(200);
 
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
 // Spins while `word` holds `old`, then sleeps until it does not; returns
 // what it holds. `sleepers` counts the threads asleep on it, so that the
 // thread that moves it wakes them only when there are some.
@@ -36,7 +28,7 @@ std::uint32_t await_change(std::atomic<std::uint32_t>& word, std::uint32_t old,
   for (unsigned k = 1;; ++k) {
     const std::uint32_t now = word.load(std::memory_order_acquire);
     if (now != old) return now;
-    relax();
+    spin_pause();
     if (k % 64 == 0 && spin_clock::now() > until) break;
   }
   // Counted first, read after: the mover either sees the sleeper or was
@@ -119,11 +111,15 @@ thread_team::~thread_team() {
 
 namespace {
 
-constexpr std::uint64_t next_bits = 0xffffffffu;
+// The job's word: its count of tasks above, its next task below. Each
+// member claims by adding a block to it, and adds once more than it claims,
+// so that `next` runs past the count by a block for each: the bits of
+// `next` leave room for that, those of the count bound one job.
+constexpr int next_width = 40;
+constexpr std::uint64_t next_bits = (std::uint64_t{1} << next_width) - 1;
+constexpr int most_tasks = (1 << 23) - 1;
 
-std::uint64_t job_word(int count, int next) {
-  return static_cast<std::uint64_t>(count) << 32 | static_cast<std::uint32_t>(next);
-}
+std::uint64_t job_word(int count) { return static_cast<std::uint64_t>(count) << next_width; }
 
 }  // namespace
 
@@ -135,44 +131,48 @@ void thread_team::run_blocks(int count, int block, block_call call, const void* 
     call(task, 0, count, 0);
     return;
   }
-  // No member reads the job before it has claimed a block of it, and none
-  // can claim one of the last job, all of whose tasks are done.
-  call_ = call;
-  task_ = task;
-  block_.store(block, std::memory_order_relaxed);
-  done_.store(0, std::memory_order_relaxed);
-  tasks_.store(job_word(count, 0), std::memory_order_release);
-  generation_.fetch_add(1);
-  if (sleeping_.load() > 0) generation_.notify_all();
-  take_blocks(0);
-  // Done once every task is: a member that comes late finds nothing left
-  // to claim, and may claim a block of the next job as well as anyone.
-  std::uint32_t done = done_.load(std::memory_order_acquire);
-  while (done != static_cast<std::uint32_t>(count)) {
-    done = await_change(done_, done, caller_sleeping_);
+  // More tasks than a job holds (never from the estimator, whose jobs are
+  // a window's chains or a team's members) go as several jobs.
+  for (int first = 0; first < count; first += most_tasks) {
+    const int part = std::min(most_tasks, count - first);
+    // No member reads the job before it has claimed a block of it, and
+    // none can claim one of the last job, all of whose tasks are done.
+    call_ = call;
+    task_ = task;
+    first_ = first;
+    block_.store(block, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
+    tasks_.store(job_word(part), std::memory_order_release);
+    generation_.fetch_add(1);
+    if (sleeping_.load() > 0) generation_.notify_all();
+    take_blocks(0);
+    // Done once every task is: a member that comes late finds nothing left
+    // to claim, and may claim a block of the next job as well as anyone.
+    std::uint32_t done = done_.load(std::memory_order_acquire);
+    while (done != static_cast<std::uint32_t>(part)) {
+      done = await_change(done_, done, caller_sleeping_);
+    }
   }
 }
 
 void thread_team::take_blocks(int member) {
-  std::uint64_t word = tasks_.load(std::memory_order_acquire);
   for (;;) {
-    const int count = static_cast<int>(word >> 32);
-    const int begin = static_cast<int>(word & next_bits);
+    // Whatever block size is read (a member that comes late may read the
+    // last job's), the tasks claimed are the ones from `begin`, of the job
+    // the word holds now, and no other member claims them too.
+    const int block = block_.load(std::memory_order_relaxed);
+    const std::uint64_t word =
+        tasks_.fetch_add(static_cast<std::uint64_t>(block), std::memory_order_acq_rel);
+    const auto count = static_cast<std::int64_t>(word >> next_width);
+    const auto begin = static_cast<std::int64_t>(word & next_bits);
     if (begin >= count) return;
-    // Whatever block size is read, the tasks claimed are the ones from
-    // `begin`, which no other member can claim too.
-    const int end = std::min(begin + block_.load(std::memory_order_relaxed), count);
-    if (!tasks_.compare_exchange_weak(word, job_word(count, end), std::memory_order_acq_rel,
-                                      std::memory_order_acquire)) {
-      continue;
-    }
-    call_(task_, begin, end, member);
+    const auto end = std::min(begin + block, count);
+    call_(task_, first_ + static_cast<int>(begin), first_ + static_cast<int>(end), member);
     const auto finished = static_cast<std::uint32_t>(end - begin);
     if (done_.fetch_add(finished) + finished == static_cast<std::uint32_t>(count) &&
         caller_sleeping_.load() > 0) {
       done_.notify_one();
     }
-    word = tasks_.load(std::memory_order_acquire);
   }
 }
 

@@ -56,6 +56,7 @@ class thread_team {
   // its tasks, and how many tasks to claim at a time.
   block_call call_ = nullptr;
   const void* task_ = nullptr;
+  int first_ = 0;  // of the tasks the job holds
   std::atomic<int> block_{1};
   std::atomic<bool> stopping_{false};
 
@@ -90,6 +91,15 @@ class team_slot {
   std::unique_ptr<thread_team> team_;
   int asked_ = 0;
 };
+
+// A moment's wait in a loop that spins on memory another thread writes.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 // The CPUs this process may run on (its affinity mask), at least 1.
 int usable_cpus();
