@@ -177,6 +177,7 @@ void thread_team::take_blocks(int member) {
 }
 
 void thread_team::serve(int member) {
+  pthread_setname_np(pthread_self(), team_thread_name);
   std::uint32_t seen = 0;
   for (;;) {
     seen = await_change(generation_, seen, sleeping_);

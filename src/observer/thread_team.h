@@ -12,6 +12,9 @@
 
 namespace psse {
 
+// The name each started thread of a team goes by (in top -H, a debugger).
+inline constexpr const char* team_thread_name = "psse-team";
+
 class thread_team {
  public:
   // The calling thread of run() and size - 1 threads started here (fewer
