@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <utility>
 
 #include "estimation/geometric_contractors.h"
@@ -244,13 +245,22 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
     }
     // Each member looks first at a box of its own, then at the next ones.
     int t = member % boxes;
+    unsigned idle = 0;
     while (unfinished.load(std::memory_order_acquire) > 0) {
       bool took = false;
       for (int looked = 0; looked < boxes && !took; ++looked) {
         took = take_chains(t, member);
         if (!took) t = t + 1 == boxes ? 0 : t + 1;
       }
-      if (!took) spin_pause();
+      // Waiting for a pass to be finished or opened, now and then offering
+      // the CPU to the member that does it, should the two share one.
+      if (took) {
+        idle = 0;
+      } else if (++idle % 64 == 0) {
+        std::this_thread::yield();
+      } else {
+        spin_pause();
+      }
     }
   });
 }

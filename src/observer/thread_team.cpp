@@ -29,7 +29,13 @@ std::uint32_t await_change(std::atomic<std::uint32_t>& word, std::uint32_t old,
     const std::uint32_t now = word.load(std::memory_order_acquire);
     if (now != old) return now;
     spin_pause();
-    if (k % 64 == 0 && spin_clock::now() > until) break;
+    // Now and then the CPU is offered to whatever else may run on it: on a
+    // machine busy with other work, that may be the member that holds the
+    // tasks this one waits for.
+    if (k % 64 == 0) {
+      if (spin_clock::now() > until) break;
+      std::this_thread::yield();
+    }
   }
   // Counted first, read after: the mover either sees the sleeper or was
   // seen to have moved the word (both are sequentially consistent).
@@ -43,49 +49,10 @@ std::uint32_t await_change(std::atomic<std::uint32_t>& word, std::uint32_t old,
   return now;
 }
 
-// The CPUs of the calling thread's mask, in increasing order; empty when
-// the mask cannot be read.
-std::vector<int> allowed_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return {};
-  std::vector<int> cpus;
-  for (int c = 0; c < CPU_SETSIZE; ++c) {
-    if (CPU_ISSET(c, &set)) cpus.push_back(c);
-  }
-  return cpus;
-}
-
-// The CPU of each helper: those of the mask but the caller's, when there
-// are enough of them for the whole team; none otherwise (then the system
-// places the threads, which share CPUs anyway).
-std::vector<int> helper_cpus(int helpers) {
-  std::vector<int> cpus = allowed_cpus();
-  if (static_cast<int>(cpus.size()) < helpers + 1) return {};
-  const int caller = sched_getcpu();
-  const auto own = std::find(cpus.begin(), cpus.end(), caller);
-  if (own != cpus.end()) {
-    cpus.erase(own);
-  } else {
-    cpus.pop_back();
-  }
-  cpus.resize(static_cast<std::size_t>(helpers));
-  return cpus;
-}
-
-void bind_to_cpu(std::thread& t, int cpu) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  // Unbound, the thread only runs where the system puts it.
-  pthread_setaffinity_np(t.native_handle(), sizeof set, &set);
-}
-
 }  // namespace
 
 thread_team::thread_team(int size) {
   const int helpers = std::max(size, 1) - 1;
-  const std::vector<int> cpus = helper_cpus(helpers);
   // Started with every signal held back: a thread inherits the mask.
   sigset_t all, previous;
   sigfillset(&all);
@@ -97,7 +64,6 @@ thread_team::thread_team(int size) {
     } catch (const std::system_error&) {
       break;  // a smaller team does the same work
     }
-    if (!cpus.empty()) bind_to_cpu(helpers_.back(), cpus[static_cast<std::size_t>(h)]);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -196,8 +162,9 @@ thread_team& team_slot::of_size(int size) {
 }
 
 int usable_cpus() {
-  const std::size_t cpus = allowed_cpus().size();
-  if (cpus > 0) return static_cast<int>(cpus);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 

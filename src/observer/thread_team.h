@@ -20,9 +20,9 @@ class thread_team {
   // The calling thread of run() and size - 1 threads started here (fewer
   // if the system refuses one: size() says how many there are). Each
   // started thread holds every signal back, so that Ctrl-C reaches the
-  // thread that watches for it; when the process may use as many CPUs,
-  // each one is bound to a CPU of its own, none of them the one the
-  // creating thread is on.
+  // thread that watches for it. None is bound to a CPU: on a machine that
+  // runs other work, a bound thread waits for its CPU while others are
+  // idle, and the passes wait for it (three times as slow, measured).
   explicit thread_team(int size);
   // Wakes the threads, which end, and joins them.
   ~thread_team();

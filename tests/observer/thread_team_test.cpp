@@ -101,8 +101,9 @@ TEST(ThreadTeam, SlotsCombinedInTaskOrderGiveTheOneThreadSums) {
 
 // Every member takes one task and holds it until all have theirs, so each
 // task runs on a member of its own: there each thread's signal mask and
-// binding are seen.
-TEST(ThreadTeam, EveryStartedThreadHoldsSignalsBackOnACpuOfItsOwn) {
+// CPUs are seen. Ctrl-C must reach the thread that watches for it, and no
+// thread is tied to a CPU that other work may hold.
+TEST(ThreadTeam, EveryStartedThreadHoldsSignalsBackAndRunsAnywhere) {
   cpu_set_t process;
   ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
   thread_team team(4);
@@ -121,23 +122,12 @@ TEST(ThreadTeam, EveryStartedThreadHoldsSignalsBackOnACpuOfItsOwn) {
     arrived.fetch_add(1);
     while (arrived.load() < n) std::this_thread::yield();
   });
-  std::set<int> cpus;
   for (std::size_t t = 0; t < members.size(); ++t) {
     if (members[t] == 0) continue;  // the caller, left as it was
     EXPECT_TRUE(interrupt_held[t]) << "member " << members[t];
-    if (usable_cpus() >= n) {
-      EXPECT_EQ(CPU_COUNT(&masks[t]), 1) << "member " << members[t];
-      for (int c = 0; c < CPU_SETSIZE; ++c) {
-        if (CPU_ISSET(c, &masks[t])) cpus.insert(c);
-      }
-    } else {
-      EXPECT_TRUE(CPU_EQUAL(&masks[t], &process)) << "member " << members[t];
-    }
+    EXPECT_TRUE(CPU_EQUAL(&masks[t], &process)) << "member " << members[t];
   }
   EXPECT_EQ(std::set<int>(members.begin(), members.end()).size(), members.size());
-  if (usable_cpus() >= n) {
-    EXPECT_EQ(cpus.size(), members.size() - 1);
-  }
 }
 
 // The team ends whether its threads never saw a job, spin just after one,
