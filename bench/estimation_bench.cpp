@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "bench/allocation_counter.h"
@@ -85,13 +86,17 @@ void BM_contract_window(benchmark::State& state) {
   const observer o = swept_window(static_cast<int>(state.range(0)));
   window_model model;
   load_window(run.dt, o, model);
-  std::vector<window_workspace> team(static_cast<std::size_t>(state.range(1)));
+  const int threads = static_cast<int>(state.range(1));
+  std::vector<window_workspace> storage(static_cast<std::size_t>(threads));
+  std::optional<thread_team> team;
+  if (threads > 1) team.emplace(threads);
+  thread_team* shared = team ? &*team : nullptr;
   box warm = wide_state();
-  contract_window(model, warm, team);  // the workspaces grow once
+  contract_window(model, warm, storage, shared);  // the workspaces grow once
   const std::size_t before = psse::bench::allocations_so_far();
   for (auto _ : state) {
     box B = wide_state();
-    contract_window(model, B, team);
+    contract_window(model, B, storage, shared);
     benchmark::DoNotOptimize(B);
   }
   state.counters["allocs_per_call"] =

@@ -264,6 +264,14 @@ def _whole(value, what):
     return int(value)
 
 
+def _threads(value):
+    if isinstance(value, str):
+        if value != "auto":
+            raise ValueError(f"threads: must be a whole number or \"auto\", not \"{value}\"")
+        return value
+    return _whole(value, "threads")
+
+
 def _particle_settings(settings):
     if settings is None:
         return []
@@ -294,7 +302,7 @@ def _estimating(seed, p_inlier, overrides, threads, recovery, range_tolerance, e
                 particles, particle_settings):
     """The arguments psse.run and psse.estimate share, checked for type, in _psse's order."""
     return (_whole(seed, "seed"), _number(p_inlier, "p_inlier"), _overrides(overrides),
-            _whole(threads, "threads"), _rule(recovery, "recovery"),
+            _threads(threads), _rule(recovery, "recovery"),
             _number(range_tolerance, "range_tolerance"), _estimator(estimator),
             _whole(particles, "particles"), _particle_settings(particle_settings))
 
@@ -305,8 +313,9 @@ def run(folder, seed=1, max_steps=_psse.default_max_steps, p_inlier=_psse.defaul
     """Run the experiment of `folder` once, as ``psse run --no-draw --seed SEED`` does,
     nothing saved.
 
-    threads: the estimator's threads (``psse run --threads``); the numbers are the same
-    for every count.
+    threads: the estimator's threads (``psse run --threads``), or "auto" for the cores this
+    process may use up to what the window gains from; the numbers are the same for every
+    count.
     overrides: a dict of observer.txt values to replace, by name: m, q, budget_startup,
     budget_tracking, p2, p3, p4 (as ``psse campaign --set``).
     recovery: what follows an empty paving, "none" (the run ends), "hold-relocalise" or

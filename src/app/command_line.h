@@ -30,5 +30,8 @@ int exit_status_of(const std::function<void()>& action, std::ostream& err);
 inline constexpr const char* threads_help =
     "Threads of the estimator in each run: the same numbers and pictures, sooner on several "
     "cores";
+inline constexpr const char* threads_auto_help =
+    "Threads of the estimator in each run: the same numbers and pictures, sooner on several "
+    "cores; auto: the cores this process may use, up to what the window's length gains from";
 
 }  // namespace psse

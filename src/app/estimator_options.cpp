@@ -39,12 +39,19 @@ void estimator_options::add_to(CLI::App& command) {
   command.add_option("--particle-set", particle_sets_,
                      "NAME=VALUE: a setting of the particle filter (" +
                          particle_setting_names_text() + "); one --particle-set a name");
-  command.add_option("--threads", threads_, threads_help)->capture_default_str();
+  command.add_option("--threads", threads_, threads_auto_help)->capture_default_str();
 }
 
 void estimator_options::fill(run_request& r) const {
   r.p_inlier = number_from_text(p_inlier_);
-  r.threads = count_from_text(threads_);
+  r.auto_threads = threads_ == "auto";
+  if (!r.auto_threads) {
+    r.threads = count_from_text(threads_);
+    const count_rule rule = threads_rule();
+    if (r.threads < rule.min || r.threads > rule.max) {
+      throw option_error(rule.option, allowed_text(rule) + ", or auto");
+    }
+  }
   r.recovery = recovery_from_text(recovery_);
   r.range_tolerance = number_from_text(range_tolerance_);
   r.estimators = estimators_from_text(estimator_);

@@ -4,6 +4,7 @@
 // the windows are full.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "estimation/basin_map.h"
@@ -12,6 +13,7 @@
 #include "interval/interval.h"
 #include "interval/sine_cache.h"
 #include "observer/motion_model.h"
+#include "observer/thread_team.h"
 
 namespace psse {
 
@@ -112,19 +114,37 @@ struct window_workspace {
   std::vector<time_cache> caches;
 };
 
-// The paving's storage: one window workspace per thread (for its caches).
+// How the threads of a level share one box's pass: the next of its chains
+// to take (m or more while none is to be taken: its pass is being
+// finished, or the box is at its fixed point) and the chains of the pass
+// not yet done.
+struct alignas(64) pass_claims {
+  std::atomic<int> next{0};
+  std::atomic<int> left{0};
+
+  pass_claims() = default;
+  // Storage: copied only while no level is being contracted, and never
+  // read before it is set.
+  pass_claims(const pass_claims&) {}
+  pass_claims& operator=(const pass_claims&) { return *this; }
+};
+
+// The paving's storage: one window workspace per thread (for its caches),
+// and the run's threads, kept from one paving to the next.
 struct paving_workspace {
   window_model window;
   std::vector<window_workspace> team;
+  team_slot threads;
   std::vector<box> level;       // the boxes of the level being paved
   std::vector<box> next_level;  // their halves
   std::vector<box> contracted;  // each box of the level at its fixed point
   std::vector<box> final_boxes;
   // With several threads: each box's states and results, the box before
-  // its last pass, and the boxes not yet at their fixed point.
+  // its last pass, the boxes to contract and the claims on their passes.
   std::vector<window_workspace> passes;
   std::vector<box> before;
   std::vector<int> moving;
+  std::vector<pass_claims> claims;
 };
 
 }  // namespace psse

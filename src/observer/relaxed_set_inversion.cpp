@@ -1,8 +1,8 @@
 #include "observer/relaxed_set_inversion.h"
 
-#include <omp.h>
-
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 
 #include "estimation/geometric_contractors.h"
@@ -84,31 +84,35 @@ void size_for(const window_model& model, window_workspace& ws) {
   ws.caches.resize(static_cast<std::size_t>(model.m));
 }
 
+// The chains of one box a thread takes at a time. Chain i carries m - 1 - i
+// predictions and the chains are taken from i = 0, the longest first: small
+// blocks leave the short chains last, for whoever is free; consecutive
+// chains share the heading terms of their member's caches.
+int chain_block(int chains, int members) { return std::max(1, chains / (4 * members)); }
+
 }  // namespace
 
 void contract_window(double dt, const observer& obs, box& B) {
   window_model model;
   load_window(dt, obs, model);
   window_workspace ws;
-  contract_window(model, B, std::span(&ws, 1));
+  contract_window(model, B, std::span(&ws, 1), nullptr);
 }
 
-void contract_window(const window_model& model, box& B, std::span<window_workspace> team) {
+void contract_window(const window_model& model, box& B, std::span<window_workspace> storage,
+                     thread_team* team) {
   // The windows hold m entries whenever the paving runs; anything shorter
   // gives nothing to contract with.
   if (!model.full || is_empty(B)) return;
   const int m = model.m;
-  window_workspace& lead = team[0];
-  for (window_workspace& ws : team) size_for(model, ws);
+  window_workspace& lead = storage[0];
+  for (window_workspace& ws : storage) size_for(model, ws);
   retrodict_states(model, B, lead);
-  const int threads = static_cast<int>(team.size());
-  if (threads > 1) {
-    // Round robin: measurement i carries m - 1 - i predictions.
-#pragma omp parallel for num_threads(threads) schedule(static, 1)
-    for (int i = 0; i < m; ++i) {
-      window_workspace& own = team[static_cast<std::size_t>(omp_get_thread_num())];
-      impose_measurement(model, B, lead.states, own.caches, i, lead.results[i]);
-    }
+  if (team != nullptr && team->size() > 1) {
+    team->run(m, chain_block(m, team->size()), [&](int i, int member) {
+      impose_measurement(model, B, lead.states, storage[static_cast<std::size_t>(member)].caches, i,
+                         lead.results[i]);
+    });
   } else {
     impose_measurements(model, B, lead.states, lead.caches, lead.results);
   }
@@ -122,15 +126,18 @@ void contract_to_fixed_point(const window_model& model, box& b, std::span<window
   box before;
   do {
     before = b;
-    contract_window(model, b, team);
+    contract_window(model, b, team, nullptr);
   } while (!is_empty(b) && !(distance(before, b) < fixed_point_tolerance));
 }
 
-// Several threads: the boxes of the level step through their fixed points
-// together, each pass sharing out the measurements of every box still
-// moving, so that a level of one or two boxes keeps every thread busy too.
-// Each box goes through the very passes it would go through alone.
-void contract_level_together(int threads, paving_workspace& ws) {
+// Several threads: every thread takes the chains of whichever box of the
+// level has some left in its pass, and the thread that ends a box's pass
+// finishes it (relaxed intersection, fixed-point test, the next pass's
+// states) while the others go on with the other boxes. A level of one box
+// keeps every thread on its chains; a level of several has no thread wait
+// for the slowest box's pass. Each box goes through the very passes it
+// would go through alone, its chains combined in their order.
+void contract_level_together(thread_team& team, paving_workspace& ws) {
   const window_model& model = ws.window;
   const int m = model.m;
   const std::size_t n = ws.level.size();
@@ -143,41 +150,94 @@ void contract_level_together(int threads, paving_workspace& ws) {
   for (std::size_t k = 0; k < n; ++k) {
     if (model.full && !is_empty(ws.contracted[k])) ws.moving.push_back(static_cast<int>(k));
   }
+  const int boxes = static_cast<int>(ws.moving.size());
+  if (boxes == 0) return;
   for (window_workspace& own : ws.team) size_for(model, own);
-  while (!ws.moving.empty()) {
-    for (const int k : ws.moving) {
-      ws.before[k] = ws.contracted[k];
-      size_for(model, ws.passes[k]);
-      retrodict_states(model, ws.contracted[k], ws.passes[k]);
+  if (ws.claims.size() < ws.moving.size()) ws.claims.resize(ws.moving.size());
+  for (int t = 0; t < boxes; ++t) ws.claims[t].next.store(m, std::memory_order_relaxed);
+  std::atomic<int> unopened = 0;        // boxes whose first pass no thread has opened
+  std::atomic<int> unfinished = boxes;  // boxes not yet at their fixed point
+  const int block = chain_block(m, team.size());
+
+  // A pass starts from the states of the box retrodicted through the
+  // window; its chains may be taken once `next` says so. The retrodiction
+  // runs in the caches of the member that opens the pass, which stay in
+  // that thread's memory, and its states are handed to the box.
+  const auto open_pass = [&](int t, int member) {
+    const int k = ws.moving[t];
+    window_workspace& own = ws.team[static_cast<std::size_t>(member)];
+    ws.before[k] = ws.contracted[k];
+    size_for(model, ws.passes[k]);
+    retrodict_states(model, ws.contracted[k], own);
+    std::swap(own.states, ws.passes[k].states);
+    ws.claims[t].left.store(m, std::memory_order_relaxed);
+    ws.claims[t].next.store(0, std::memory_order_release);
+  };
+  const auto finish_pass = [&](int t, int member) {
+    const int k = ws.moving[t];
+    box& b = ws.contracted[k];
+    relaxed_intersect(b, m - model.q, ws.passes[k].results);
+    if (!is_empty(b) && !(distance(ws.before[k], b) < fixed_point_tolerance)) {
+      open_pass(t, member);
+    } else {
+      unfinished.fetch_sub(1, std::memory_order_release);
     }
-    const int tasks = static_cast<int>(ws.moving.size()) * m;
-#pragma omp parallel for num_threads(threads) schedule(static, 1)
-    for (int task = 0; task < tasks; ++task) {
-      const int k = ws.moving[static_cast<std::size_t>(task / m)];
-      const int i = task % m;
-      window_workspace& own = ws.team[static_cast<std::size_t>(omp_get_thread_num())];
-      impose_measurement(model, ws.contracted[k], ws.passes[k].states, own.caches, i,
+  };
+  // Takes chains of box t if its pass has some left; whether it did.
+  const auto take_chains = [&](int t, int member) {
+    pass_claims& c = ws.claims[t];
+    // Looked at before it is added to: a box with no chain left is not
+    // pushed further past m by every member that looks.
+    if (c.next.load(std::memory_order_relaxed) >= m) return false;
+    // Whichever pass the box is in by then, the chains from `begin` are
+    // this member's.
+    const int begin = c.next.fetch_add(block, std::memory_order_acq_rel);
+    if (begin >= m) return false;
+    const int end = std::min(begin + block, m);
+    const int k = ws.moving[t];
+    for (int i = begin; i < end; ++i) {
+      impose_measurement(model, ws.contracted[k], ws.passes[k].states,
+                         ws.team[static_cast<std::size_t>(member)].caches, i,
                          ws.passes[k].results[i]);
     }
-    std::size_t still = 0;
-    for (const int k : ws.moving) {
-      box& b = ws.contracted[k];
-      relaxed_intersect(b, m - model.q, ws.passes[k].results);
-      if (!is_empty(b) && !(distance(ws.before[k], b) < fixed_point_tolerance)) {
-        ws.moving[still++] = k;
+    if (c.left.fetch_sub(end - begin, std::memory_order_acq_rel) == end - begin) {
+      finish_pass(t, member);
+    }
+    return true;
+  };
+  team.run(team.size(), 1, [&](int, int member) {
+    for (int t; (t = unopened.fetch_add(1, std::memory_order_relaxed)) < boxes;) {
+      open_pass(t, member);
+    }
+    // Each member looks first at a box of its own, then at the next ones.
+    int t = member % boxes;
+    unsigned idle = 0;
+    while (unfinished.load(std::memory_order_acquire) > 0) {
+      bool took = false;
+      for (int looked = 0; looked < boxes && !took; ++looked) {
+        took = take_chains(t, member);
+        if (!took) t = t + 1 == boxes ? 0 : t + 1;
+      }
+      // Waiting for a pass to be finished or opened, now and then offering
+      // the CPU to the member that does it, should the two share one.
+      if (took) {
+        idle = 0;
+      } else if (++idle % 64 == 0) {
+        std::this_thread::yield();
+      } else {
+        spin_pause();
       }
     }
-    ws.moving.resize(still);
-  }
+  });
 }
 
 // Every box of the level at its fixed point, in ws.contracted.
-void contract_level(int threads, paving_workspace& ws) {
+void contract_level(thread_team* team, paving_workspace& ws) {
   const std::size_t n = ws.level.size();
   ws.contracted.resize(n);
   for (std::size_t k = 0; k < n; ++k) ws.contracted[k] = ws.level[k];
-  if (threads > 1) {
-    contract_level_together(threads, ws);
+  if (team != nullptr) {
+    contract_level_together(*team, ws);
     return;
   }
   for (std::size_t k = 0; k < n; ++k) {
@@ -204,7 +264,9 @@ box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budge
   repere& frame = run.frame(set_inversion_pane);
   load_window(run.dt, obs, ws.window);
   ws.window.q = q;
-  ws.team.resize(static_cast<std::size_t>(threads));
+  // The team is the run's, kept from paving to paving; none for one thread.
+  thread_team* team = threads > 1 ? &ws.threads.of_size(threads) : nullptr;
+  ws.team.resize(static_cast<std::size_t>(team != nullptr ? team->size() : 1));
   ws.level.assign(1, B0);
   ws.final_boxes.clear();
   paving_report done;
@@ -213,7 +275,7 @@ box relaxed_paving(run_state& run, const observer& obs, const box& B0, int budge
   // contractions of a level depend on nothing else, so they may run at once;
   // what follows them runs in the queue's order.
   while (!ws.level.empty()) {
-    contract_level(threads, ws);
+    contract_level(team, ws);
     ws.next_level.clear();
     for (std::size_t k = 0; k < ws.level.size(); ++k) {
       ++done.boxes_taken;

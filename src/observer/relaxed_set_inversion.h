@@ -9,6 +9,7 @@
 #include "interval/interval.h"
 #include "observer/estimation_workspace.h"
 #include "observer/observer.h"
+#include "observer/thread_team.h"
 #include "vehicle/run_state.h"
 
 namespace psse {
@@ -33,10 +34,12 @@ void load_window(double dt, const observer& obs, window_model& model);
 
 // Narrows the current-time state box B by every measurement of the window,
 // keeping what at least m - q of them agree on. Without a full window, or
-// with an empty B, B is left as it is. With a team of several workspaces the
-// measurements are imposed on that many threads; the result is the same.
+// with an empty B, B is left as it is. With a team the measurements are
+// imposed on its threads, each in its own workspace of `storage` (which
+// holds one per member); the result is the same.
 void contract_window(double dt, const observer& obs, box& B);
-void contract_window(const window_model& model, box& B, std::span<window_workspace> team);
+void contract_window(const window_model& model, box& B, std::span<window_workspace> storage,
+                     thread_team* team = nullptr);
 
 // What a paving did, for traces and benchmarks.
 struct paving_report {

@@ -116,7 +116,7 @@ struct estimating_arguments {
   py::int_ seed;
   double p_inlier = run_p_inlier;
   named_values overrides;
-  py::int_ threads;
+  py::object threads;  // a count, or "auto"
   std::string recovery, estimator;
   double range_tolerance = 0;
   py::int_ particles;
@@ -127,7 +127,8 @@ struct estimating_arguments {
 void fill_estimating(run_request& request, const estimating_arguments& a) {
   request.seed = wide(a.seed);
   request.p_inlier = a.p_inlier;
-  request.threads = wide(a.threads);
+  request.auto_threads = py::isinstance<py::str>(a.threads);
+  if (!request.auto_threads) request.threads = wide(a.threads.cast<py::int_>());
   request.range_tolerance = a.range_tolerance;
   for (const auto& [name, value] : a.overrides) request.overrides.push_back({name, value});
   request.recovery = recovery_from_text(a.recovery);
@@ -395,7 +396,7 @@ void bind_runs(py::module_& m) {
       "_run",
       [](const std::filesystem::path& folder, const py::int_& max_steps, double map_error,
          const py::int_& seed, double p_inlier, const named_values& overrides,
-         const py::int_& threads, const std::string& recovery, double range_tolerance,
+         const py::object& threads, const std::string& recovery, double range_tolerance,
          const std::string& estimator, const py::int_& particles,
          const named_values& particle_settings) {
         return run_binding(folder, max_steps, map_error,
@@ -410,7 +411,7 @@ void bind_runs(py::module_& m) {
       "_estimate",
       [](const std::filesystem::path& folder, const std::optional<std::filesystem::path>& file,
          const std::optional<std::string>& text, const std::string& name, const py::int_& seed,
-         double p_inlier, const named_values& overrides, const py::int_& threads,
+         double p_inlier, const named_values& overrides, const py::object& threads,
          const std::string& recovery, double range_tolerance, const std::string& estimator,
          const py::int_& particles, const named_values& particle_settings) {
         return estimate_binding(folder, file, text, name,

@@ -236,25 +236,30 @@ class Command : public ::testing::Test {
   scenario_folder folder_;
 };
 
+// On one thread and on the estimator's team, whose threads are all busy
+// when the interrupt comes.
 TEST_F(Command, CtrlCStopsTheRunSavesNothingAndExits130) {
   folder_.copy_bundled();
-  const fs::path out = folder_.path() / "out";
-  const fs::path trace = out / "trace.csv";
-  const pid_t pid = spawn(
-      {"run", "--dir", folder_.path().string(), "--out", out.string(), "--trace", trace.string()});
-  ASSERT_GT(pid, 0);
-  // The trace's temporary shows that the run is under way.
-  fs::path temporary = trace;
-  temporary += ".partial-" + std::to_string(pid);
-  for (int i = 0; i < 500 && !(fs::exists(temporary) && fs::file_size(temporary) > 10000); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (const char* threads : {"1", "auto"}) {
+    SCOPED_TRACE(threads);
+    const fs::path out = folder_.path() / (std::string("out-") + threads);
+    const fs::path trace = out / "trace.csv";
+    const pid_t pid = spawn({"run", "--dir", folder_.path().string(), "--out", out.string(),
+                             "--trace", trace.string(), "--threads", threads});
+    ASSERT_GT(pid, 0);
+    // The trace's temporary shows that the run is under way.
+    fs::path temporary = trace;
+    temporary += ".partial-" + std::to_string(pid);
+    for (int i = 0; i < 500 && !(fs::exists(temporary) && fs::file_size(temporary) > 10000); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(temporary));
+    ::kill(pid, SIGINT);
+    const process_result r = wait_for(pid);
+    EXPECT_EQ(r.exit_status, 130) << r.err;
+    EXPECT_TRUE(contains(r.err, "stopped by Ctrl-C")) << r.err;
+    EXPECT_TRUE(fs::is_empty(out));  // no log, no picture, no trace, no temporary
   }
-  ASSERT_TRUE(fs::exists(temporary));
-  ::kill(pid, SIGINT);
-  const process_result r = wait_for(pid);
-  EXPECT_EQ(r.exit_status, 130) << r.err;
-  EXPECT_TRUE(contains(r.err, "stopped by Ctrl-C")) << r.err;
-  EXPECT_TRUE(fs::is_empty(out));  // no log, no picture, no trace, no temporary
 }
 
 // Outside a desktop session there is no XDG_RUNTIME_DIR; a toolkit object
@@ -285,6 +290,8 @@ TEST_F(Command, CountsOutOfRangeSayWhatIsAllowed) {
       {{"run", "--starts", "two"}, "--starts: must be a whole number from 1 to 1000000"},
       {{"run", "--estimator", "kalman"}, "--estimator: must be set, particles or set,particles"},
       {{"run", "--particles", "0"}, "--particles: must be a whole number from 1 to 10000000"},
+      {{"run", "--threads", "0"}, ", or auto"},
+      {{"estimate", "--readings", "r.csv", "--threads", "all"}, ", or auto"},
       {{"estimate", "--readings", "r.csv", "--particle-set", "noise_xy=0.01,noise_v=0.01"},
        "--particle-set: expects NAME=VALUE with one number, not \"noise_xy=0.01,noise_v=0.01\""},
       {{"run", "--particle-set", "sigma=1"}, "\"sigma\" is not a setting of the particle filter"},

@@ -427,7 +427,8 @@ observer steered_window(const standing_vehicle& truth) {
 TEST_F(RelaxedSetInversion, ThreadsAndReusedStorageGiveTheOneThreadResults) {
   const observer standing = window_observer(20, 6, truth, {2, 5, 9, 13, 17, 19});
   const observer steered = steered_window(truth);
-  std::vector<window_workspace> team(3);
+  std::vector<window_workspace> storage(3);
+  thread_team team(3);
   window_model model;
   struct window_case {
     const observer* o;
@@ -440,10 +441,10 @@ TEST_F(RelaxedSetInversion, ThreadsAndReusedStorageGiveTheOneThreadResults) {
     contract_window(w.dt, *o, alone);
     load_window(w.dt, *o, model);
     box shared = start_box(truth);
-    contract_window(model, shared, team);
+    contract_window(model, shared, storage, &team);
     EXPECT_EQ(shared, alone);
     box single = start_box(truth);
-    contract_window(model, single, std::span(team).first(1));
+    contract_window(model, single, std::span(storage).first(1));
     EXPECT_EQ(single, alone);
   }
 

@@ -40,8 +40,9 @@ RUN_CASES = {
         ["--seed", 3, "--max-steps", 120, "--p-inlier", 0.6]),
     # With 5 of 50 readings tolerated and about half of them wrong, the
     # estimate cannot last: the empty rows and their blank boxes come in.
+    # On the threads "auto" gives, against the command on one.
     "estimate lost": (
-        {"seed": 2, "max_steps": 400, "overrides": {"q": 5}},
+        {"seed": 2, "max_steps": 400, "overrides": {"q": 5}, "threads": "auto"},
         {"observer.txt": {6: "5"}},
         ["--seed", 2, "--max-steps", 400]),
     # The same run held and relocalised, ranges widened, on a basin moved from its map.
@@ -169,6 +170,8 @@ def test_a_folder_without_its_files_names_the_missing_one(tmp_path):
     ({"recovery": None}, TypeError),
     ({"range_tolerance": "0.1"}, TypeError),
     ({"map_error": 20}, ValueError),
+    ({"threads": "all"}, ValueError),
+    ({"threads": 2.0}, TypeError),
 ])
 def test_bad_run_arguments(arguments, error):
     with pytest.raises(error):

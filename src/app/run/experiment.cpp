@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/files/result_files.h"
+#include "app/run/run_request.h"
 #include "estimation/range_geometry.h"
 #include "vehicle/basin_error.h"
 
@@ -130,7 +131,8 @@ void experiment::begin_start(const start_options& options) {
   ctx_.state.t = 0.0;
   ctx_.state.dt = run_dt;
   ctx_.state.p_inlier = options.p_inlier;
-  ctx_.state.threads = options.threads;
+  ctx_.state.threads =
+      run_threads(options.auto_threads, options.threads, options.run.estimators, fresh_observer.m);
   // The frames follow the vehicle held now, the one the previous run left;
   // a window that never had one uses the new one.
   set_up_frames(vehicle_built_ ? ctx_.vehicle : fresh_vehicle);

@@ -29,6 +29,7 @@ struct start_options {
   double p_inlier = run_p_inlier;           // the run's probability that a reading is genuine
   std::vector<setting_override> overrides;  // values of "observer.txt" replaced
   int threads = 1;  // the estimator's threads (run_state::threads); results do not depend on it
+  bool auto_threads = false;  // threads from the window's length instead (run_threads)
   recovery_rule recovery = recovery_rule::none;
   double map_error = 0;  // metres the true basin moves (seeded by `seed`)
   long long seed = 1;

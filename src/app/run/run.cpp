@@ -26,6 +26,7 @@ start_options options_of(const run_request& r) {
   options.p_inlier = r.p_inlier;
   options.overrides = r.overrides;
   options.threads = static_cast<int>(r.threads);
+  options.auto_threads = r.auto_threads;
   options.recovery = r.recovery;
   options.run.range_tolerance = r.range_tolerance;
   options.map_error = r.map_error;

@@ -33,7 +33,8 @@ class recorded_run_estimate {
     ctx_.state.t = 0;
     ctx_.state.dt = run_dt;
     ctx_.state.p_inlier = request.p_inlier;
-    ctx_.state.threads = static_cast<int>(request.threads);
+    ctx_.state.threads =
+        run_threads(request.auto_threads, request.threads, request.estimators, ctx_.obs.m);
     if (runs_particle_filter(request.estimators)) {
       ctx_.particles.emplace(request.particles, particle_model_of(ctx_.obs, ctx_.state),
                              particle_seed_of(request.seed), ctx_.state.threads);

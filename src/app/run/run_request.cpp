@@ -7,6 +7,7 @@
 #include "config/number_text.h"
 #include "observer/setting_rules.h"
 #include "observer/simd_dispatch.h"
+#include "observer/thread_team.h"
 
 namespace psse {
 
@@ -154,13 +155,18 @@ void check_run_request(const run_request& r) {
   check_count(starts_rule, r.starts);
   check_count(max_steps_rule, r.max_steps);
   check_p_inlier(r.p_inlier);
-  check_count(threads_rule(), r.threads);
+  if (!r.auto_threads) check_count(threads_rule(), r.threads);
   check_overrides(r.overrides);
   check_range_tolerance(r.range_tolerance);
   check_map_error(r.map_error);
   check_particle_settings(r.particles);
   // PSSE_SIMD is read by the chains of every run: refused before one starts.
   requested_chain_path();
+}
+
+int run_threads(bool auto_threads, long long threads, run_estimators estimators, int m) {
+  if (!auto_threads) return static_cast<int>(threads);
+  return runs_set_estimator(estimators) ? threads_for_window(m) : usable_cpus();
 }
 
 }  // namespace psse

@@ -49,8 +49,11 @@ struct run_request {
   long long seed = 1;    // the random generator's initial state
   long long starts = 1;  // presses of Start
   long long max_steps = default_max_steps;
-  double p_inlier = run_p_inlier;                // probability that a reading is genuine
-  long long threads = 1;                         // the estimator's; results do not depend on it
+  double p_inlier = run_p_inlier;  // probability that a reading is genuine
+  long long threads = 1;           // the estimator's; results do not depend on it
+  // "--threads auto": the CPUs this process may use, up to what the window
+  // gains from (run_threads); threads is not read then.
+  bool auto_threads = false;
   std::vector<setting_override> overrides;       // values of observer.txt replaced by name
   recovery_rule recovery = recovery_rule::none;  // after an empty paving
   // Every range widened by [-E, E] m, so that a map wrong by up to E holds.
@@ -74,6 +77,11 @@ struct run_request {
 
 // Throws option_error naming the first value that is not allowed.
 void check_run_request(const run_request& request);
+
+// The estimators' threads of a run whose window holds m measurements:
+// `threads`, or with auto_threads what threads_for_window gives for the set
+// estimator, every usable CPU for the particle filter alone.
+int run_threads(bool auto_threads, long long threads, run_estimators estimators, int m);
 
 // The parts of the check a campaign applies to each of its axes' values.
 void check_p_inlier(double p_inlier);

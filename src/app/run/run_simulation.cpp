@@ -143,6 +143,8 @@ simulation_run::simulation_run(run_context& ctx, observer fresh_observer, auv fr
 
 void simulation_run::end(run_end reason, bool with_log_tail) {
   ended_ = true;
+  // The estimator's threads end with the run, not with the window.
+  ctx_.obs.workspace.threads.release();
   result_.reason = reason;
   // A stopped run has no log to save.
   if (with_log_tail) result_.log += log_tail(result_.k, ctx_.state.t, ctx_.state.dt);

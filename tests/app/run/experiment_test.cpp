@@ -5,14 +5,17 @@
 #include <QImage>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/files/result_files.h"
 #include "app/run/scenario_folder.h"
 #include "config/config_reader.h"
+#include "observer/thread_team.h"
 
 namespace psse {
 namespace {
@@ -164,6 +167,42 @@ TEST(Experiment, NullPanesGiveTheSameNumbersAsDrawnOnes) {
     return numbers;
   };
   EXPECT_EQ(trace_of(true), trace_of(false));
+}
+
+// The threads of the estimators' teams in this process, as the system
+// lists them.
+int team_threads() {
+  int n = 0;
+  for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(t.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    n += name == team_thread_name;
+  }
+  return n;
+}
+
+// A run on several threads has its team through its tracking steps and
+// ends it with the run; a run on one thread starts none (a campaign's runs
+// are on one each).
+TEST(Experiment, EstimatorThreadsLiveAsLongAsTheirRun) {
+  scenario_folder folder;
+  folder.copy_bundled();
+  for (const int threads : {1, 4}) {
+    run_context ctx(false);
+    experiment ex(ctx, {folder.path(), folder.path(), false});
+    ex.open();
+    start_options options;
+    options.threads = threads;
+    options.run.max_steps = 80;  // the start-up phase's 51 steps, then tracking
+    std::set<int> during;
+    options.run.on_step = [&](const step_record& r) {
+      if (r.tracking) during.insert(team_threads());
+    };
+    ex.start(options);
+    EXPECT_EQ(during, std::set<int>{threads - 1}) << threads << " threads";
+    EXPECT_EQ(team_threads(), 0) << threads << " threads";
+  }
 }
 
 }  // namespace

@@ -132,12 +132,12 @@ TEST_F(GoldenOutputs, ShortRunsKeepTheirBytes) {
   }
 }
 
-// The estimator's threads share out its work, never change it: 2 and 7
-// threads, the second dividing neither window (20 and 50 measurements) nor
-// a level's share of them evenly.
+// The estimator's threads share out its work, never change it: 2, 7 and 8
+// threads, 7 dividing neither window (20 and 50 measurements) nor a
+// level's share of them evenly, 8 taking a level's chains several at a time.
 TEST_F(GoldenOutputs, ThreadsKeepTheBytesOfOneThread) {
   for (const golden_case& c : golden_cases) {
-    for (const int threads : {2, 7}) {
+    for (const int threads : {2, 7, 8}) {
       const run_digests d = run_and_digest(c, threads);
       EXPECT_EQ(d.trace, c.trace) << c.name << ", " << threads << " threads";
       EXPECT_EQ(d.info, c.info) << c.name << ", " << threads << " threads";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/failure.h"
+#include "observer/thread_team.h"
 
 namespace psse {
 namespace {
@@ -50,6 +51,12 @@ TEST(RunRequest, CheckSaysWhichValueIsNotAllowedAndWhatIs) {
       {"most threads", [](run_request& r) { r.threads = max_threads(); }, "", ""},
       {"too many threads", [](run_request& r) { r.threads = max_threads() + 1; }, "threads",
        threads_allowed()},
+      {"auto threads, the count unread",
+       [](run_request& r) {
+         r.auto_threads = true;
+         r.threads = 0;
+       },
+       "", ""},
       {"an override",
        [](run_request& r) {
          r.overrides = {{"q", 3}, {"p2", 0.5}};
@@ -115,6 +122,21 @@ TEST(RunRequest, CheckSaysWhichValueIsNotAllowedAndWhatIs) {
 }
 
 TEST(RunRequest, ThreadsBoundLeavesRoomForTestsOnSmallMachines) { EXPECT_GE(max_threads(), 64); }
+
+// Auto asks for what helps, never for no thread: not even for a window of
+// no measurement, nor beyond the CPUs there are; a longer window never gets
+// fewer threads. A count given is taken as it is.
+TEST(RunRequest, AutoThreadsStayWithinTheCpusAndGrowWithTheWindow) {
+  EXPECT_EQ(run_threads(false, 3, run_estimators::set, 50), 3);
+  EXPECT_EQ(run_threads(true, 3, run_estimators::particles, 50), usable_cpus());
+  int before = 1;
+  for (const int m : {0, 1, 5, 20, 50, 200, 10000}) {
+    const int threads = run_threads(true, 3, run_estimators::set, m);
+    EXPECT_GE(threads, before) << "m = " << m;
+    EXPECT_LE(threads, usable_cpus()) << "m = " << m;
+    before = threads;
+  }
+}
 
 }  // namespace
 }  // namespace psse
