@@ -14,11 +14,18 @@ work=$(mktemp -d)
 chmod 755 "$work"
 started=()
 stop_daemons() {
-  local pid
+  local pid tries
   for pid in "${started[@]}"; do
     "${sudo_cmd[@]}" kill "$pid" 2>/dev/null || true
   done
-  rm -rf "$work"
+  # A daemon saves its state as it ends: remove the folder once it has.
+  for pid in "${started[@]}"; do
+    for ((tries = 0; tries < 100; tries++)); do
+      "${sudo_cmd[@]}" kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  rm -rf "$work" || echo "test-slurm: could not remove $work" >&2
 }
 trap stop_daemons EXIT
 fail() {
