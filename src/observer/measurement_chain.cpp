@@ -1,7 +1,6 @@
 #include "observer/measurement_chain.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "estimation/geometric_contractors.h"
 #include "interval/contractors.h"
@@ -40,15 +39,19 @@ interval speed_at_end(const window_model& model, const std::vector<window_time>&
 }
 
 // The sines of the reduced bounds the heading terms of t are made of
-// (sin_with, cos in interval.h), by their bits.
-void keep_bound_sines(window_time& t) {
+// (sin_with, cos in interval.h), by their bits, from the bound caches that
+// have just computed them.
+void keep_bound_sines(window_time& t, heading_terms& cache) {
   const interval cos_argument = reduce_to_period(t.state.theta + interval(half_pi), two_pi);
   const interval sin_argument = reduce_to_period(t.state.theta, two_pi);
-  const double keys[] = {cos_argument.inf, cos_argument.sup, sin_argument.inf, sin_argument.sup};
-  for (int k = 0; k < 4; ++k) {
-    t.sine_keys[k] = keys[k];
-    t.sines[k] = std::sin(keys[k]);
-  }
+  t.sine_keys[0] = cos_argument.inf,
+  t.sines[0] = cached_sin(cache.cos_cache.lower, cos_argument.inf);
+  t.sine_keys[1] = cos_argument.sup,
+  t.sines[1] = cached_sin(cache.cos_cache.upper, cos_argument.sup);
+  t.sine_keys[2] = sin_argument.inf,
+  t.sines[2] = cached_sin(cache.sin_cache.lower, sin_argument.inf);
+  t.sine_keys[3] = sin_argument.sup,
+  t.sines[3] = cached_sin(cache.sin_cache.upper, sin_argument.sup);
 }
 
 // The chains that keep their headings: each measurement i in slot
@@ -180,7 +183,7 @@ void retrodict_window(const window_model& model, const box& B, std::vector<time_
     const window_time& later = states[i + 1];
     // The retrodiction has just computed these terms: a hit of the cache.
     t.heading = heading_at(caches[i].heading, model.dt, t.state.theta);
-    keep_bound_sines(t);
+    keep_bound_sines(t, caches[i].heading);
     t.heading_kept = same_bits(intersect(t.state.theta + model.steps[i].turn, later.state.theta),
                                later.state.theta);
     const interval v = next_speed(model, states.data(), i, t.state.v);

@@ -7,9 +7,10 @@
 // chain's start time and leaves when a component of its chain becomes
 // empty. Each step is carry_filled's (measurement_chain.cpp), operation for
 // operation: the heading terms of the window where the lane's heading has
-// its bits, else the lane's own (heading_at's, but for its memo of the last
-// heading, which only saves work); the heading one step on computed in every
-// lane, since where the window keeps it the computation gives its bits.
+// its bits, else the lane's own (those its chain kept at this time, or
+// heading_at's computation without its memo of the last heading, which only
+// saves work); the heading one step on computed in every lane, since where
+// the window keeps it the computation gives its bits.
 #pragma once
 
 #include "interval/simd_interval.h"
@@ -160,7 +161,8 @@ void own_heading_lanes(const lane_interval<L>& theta, unsigned own, const window
       step, sine_lanes<L>(theta, own, cache.sin_cache, now.sine_keys + 2, now.sines + 2, c));
 }
 
-inline bool same_bits_of(double a, double b) {
+// Internal: a function of one instruction set in each unit.
+static inline bool same_bits_of(double a, double b) {
   return __builtin_bit_cast(unsigned long long, a) == __builtin_bit_cast(unsigned long long, b);
 }
 
