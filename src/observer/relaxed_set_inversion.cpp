@@ -201,7 +201,7 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
     const int k = ws.moving[t];
     window_workspace& own = ws.team[static_cast<std::size_t>(member)];
     ws.before[k] = ws.contracted[k];
-    size_for(model, ws.passes[k]);
+    ws.passes[k].results.resize(static_cast<std::size_t>(m));
     retrodict_states(model, ws.contracted[k], own);
     std::swap(own.states, ws.passes[k].states);
     ws.claims[t].left.store(m, std::memory_order_relaxed);
