@@ -119,8 +119,10 @@ void size_for(const window_model& model, window_workspace& ws) {
 // The chains of one box a thread takes at a time. Chain i carries m - 1 - i
 // predictions and the chains are taken from i = 0, the longest first: small
 // blocks leave the short chains last, for whoever is free; consecutive
-// chains share the heading terms of their member's caches.
-int chain_block(int chains, int members) { return std::max(1, chains / (4 * members)); }
+// chains share the heading terms of their member's caches, and their
+// results share cache lines. Two blocks a member (3 chains at m = 50 on 8
+// threads) ran a few hundredths faster than four.
+int chain_block(int chains, int members) { return std::max(1, chains / (2 * members)); }
 
 }  // namespace
 
