@@ -117,10 +117,13 @@ struct window_workspace {
 // How the threads of a level share one box's pass: the next of its chains
 // to take (m or more while none is to be taken: its pass is being
 // finished, or the box is at its fixed point) and the chains of the pass
-// not yet done.
+// not yet done; then the same for the components of the pass's relaxed
+// intersection.
 struct alignas(64) pass_claims {
   std::atomic<int> next{0};
   std::atomic<int> left{0};
+  std::atomic<int> next_component{0};
+  std::atomic<int> components_left{0};
 
   pass_claims() = default;
   // Storage: copied only while no level is being contracted, and never
@@ -145,6 +148,7 @@ struct paving_workspace {
   std::vector<box> before;
   std::vector<int> moving;
   std::vector<pass_claims> claims;
+  std::vector<std::vector<interval>> columns;  // one component of a box's results, per thread
 };
 
 }  // namespace psse

@@ -87,8 +87,10 @@ void size_for(const window_model& model, window_workspace& ws) {
 // The chains of one box a thread takes at a time. Chain i carries m - 1 - i
 // predictions and the chains are taken from i = 0, the longest first: small
 // blocks leave the short chains last, for whoever is free; consecutive
-// chains share the heading terms of their member's caches.
-int chain_block(int chains, int members) { return std::max(1, chains / (4 * members)); }
+// chains share the heading terms of their member's caches, and their
+// results share cache lines. Two blocks a member (3 chains at m = 50 on 8
+// threads) ran a few hundredths faster than four.
+int chain_block(int chains, int members) { return std::max(1, chains / (2 * members)); }
 
 }  // namespace
 
@@ -154,7 +156,11 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
   if (boxes == 0) return;
   for (window_workspace& own : ws.team) size_for(model, own);
   if (ws.claims.size() < ws.moving.size()) ws.claims.resize(ws.moving.size());
-  for (int t = 0; t < boxes; ++t) ws.claims[t].next.store(m, std::memory_order_relaxed);
+  for (int t = 0; t < boxes; ++t) {
+    ws.claims[t].next.store(m, std::memory_order_relaxed);
+    ws.claims[t].next_component.store(ws.contracted[ws.moving[t]].dim(), std::memory_order_relaxed);
+  }
+  ws.columns.resize(ws.team.size());
   std::atomic<int> unopened = 0;        // boxes whose first pass no thread has opened
   std::atomic<int> unfinished = boxes;  // boxes not yet at their fixed point
   const int block = chain_block(m, team.size());
@@ -167,20 +173,46 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
     const int k = ws.moving[t];
     window_workspace& own = ws.team[static_cast<std::size_t>(member)];
     ws.before[k] = ws.contracted[k];
-    size_for(model, ws.passes[k]);
+    ws.passes[k].results.resize(static_cast<std::size_t>(m));
     retrodict_states(model, ws.contracted[k], own);
     std::swap(own.states, ws.passes[k].states);
     ws.claims[t].left.store(m, std::memory_order_relaxed);
     ws.claims[t].next.store(0, std::memory_order_release);
   };
-  const auto finish_pass = [&](int t, int member) {
+  // Once all its components are intersected: the next pass, or the fixed
+  // point.
+  const auto settle = [&](int t, int member) {
     const int k = ws.moving[t];
-    box& b = ws.contracted[k];
-    relaxed_intersect(b, m - model.q, ws.passes[k].results);
+    const box& b = ws.contracted[k];
     if (!is_empty(b) && !(distance(ws.before[k], b) < fixed_point_tolerance)) {
       open_pass(t, member);
     } else {
       unfinished.fetch_sub(1, std::memory_order_release);
+    }
+  };
+  // The relaxed intersection of box t, a component at a time (each is its
+  // own: the box's is that of each component), so that it takes a few
+  // members a quarter of the time it takes one.
+  const auto take_component = [&](int t, int member) {
+    pass_claims& c = ws.claims[t];
+    const int k = ws.moving[t];
+    const int components = ws.contracted[k].dim();
+    if (c.next_component.load(std::memory_order_relaxed) >= components) return false;
+    const int i = c.next_component.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (i > components) return false;
+    std::vector<interval>& column = ws.columns[static_cast<std::size_t>(member)];
+    column.resize(static_cast<std::size_t>(m));
+    const std::vector<box>& results = ws.passes[k].results;
+    for (int j = 0; j < m; ++j) column[j] = results[j][i];
+    relaxed_intersect(ws.contracted[k][i], m - model.q, column);
+    if (c.components_left.fetch_sub(1, std::memory_order_acq_rel) == 1) settle(t, member);
+    return true;
+  };
+  const auto finish_pass = [&](int t, int member) {
+    pass_claims& c = ws.claims[t];
+    c.components_left.store(ws.contracted[ws.moving[t]].dim(), std::memory_order_relaxed);
+    c.next_component.store(0, std::memory_order_release);
+    while (take_component(t, member)) {
     }
   };
   // Takes chains of box t if its pass has some left; whether it did.
@@ -215,7 +247,7 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
     while (unfinished.load(std::memory_order_acquire) > 0) {
       bool took = false;
       for (int looked = 0; looked < boxes && !took; ++looked) {
-        took = take_chains(t, member);
+        took = take_chains(t, member) || take_component(t, member);
         if (!took) t = t + 1 == boxes ? 0 : t + 1;
       }
       // Waiting for a pass to be finished or opened, now and then offering

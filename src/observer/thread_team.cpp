@@ -168,9 +168,9 @@ int usable_cpus() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// The bundled run (m = 50) is fastest on about 8 threads and slower on 14;
+// The bundled run (m = 50) gains up to about 10 threads and no more beyond;
 // at m = 200 every thread up to 14 still gains.
-constexpr int chains_per_thread = 6;
+constexpr int chains_per_thread = 5;
 
 int threads_for_window(int m) { return std::clamp(m / chains_per_thread, 1, usable_cpus()); }
 
