@@ -110,6 +110,12 @@ void contract_mul(interval& Z, interval& X, interval& Y, int direction) {
 void contract_segment(interval& X, interval& Y, double x1, double y1, double x2, double y2) {
   narrow(X, hull(interval(x1), interval(x2)));
   narrow(Y, hull(interval(y1), interval(y2)));
+  // Outside the segment's bounding box: the steps below would carry the
+  // empty interval through to both, so they are skipped.
+  if (X.empty || Y.empty) {
+    X = Y = interval();
+    return;
+  }
   interval P = interval(x1) - X;
   interval Q = interval(y1) - Y;
   interval zero(0.0);
@@ -185,6 +191,12 @@ void contract_range_with(interval& D, interval& X, interval& Y, interval& Theta,
   interval Ex = X + P;
   interval Ey = Y + Q;
   contract_map(Ex, Ey, map);
+  // A range that meets no part of the map: every backward step would give
+  // the empty interval, so they are skipped.
+  if (Ex.empty && Ey.empty) {
+    D = X = Y = Theta = interval();
+    return;
+  }
   contract_add(Ey, Y, Q, -1);
   contract_add(Ex, X, P, -1);
   contract_mul(Q, S, D, -1);

@@ -245,11 +245,11 @@ struct lane_path {
 lane_path lanes_of(chain_path path) {
   switch (path) {
     case chain_path::sse2:
-      return {carry_lanes_sse2, 2};
+      return {carry_lanes_sse2, chain_lane_width(path)};
     case chain_path::avx2:
-      return {carry_lanes_avx2, 4};
+      return {carry_lanes_avx2, chain_lane_width(path)};
     case chain_path::avx512:
-      return {carry_lanes_avx512, 8};
+      return {carry_lanes_avx512, chain_lane_width(path)};
     case chain_path::scalar:
       break;
   }

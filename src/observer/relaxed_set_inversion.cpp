@@ -10,6 +10,7 @@
 #include "interval/relaxed_intersection.h"
 #include "observer/measurement_chain.h"
 #include "observer/motion_model.h"
+#include "observer/simd_dispatch.h"
 
 namespace psse {
 
@@ -64,18 +65,13 @@ void retrodict_states(const window_model& model, const box& B, window_workspace&
 
 // Measurement i imposed at its own time, then carried to the current time
 // through the states of the later steps.
-void impose_measurement(const window_model& model, const box& B,
-                        const std::vector<window_time>& states, std::vector<time_cache>& caches,
-                        int i, box& result) {
-  carry_measurement(model, B, states, caches, i, result);
-}
-
-// Every measurement on one thread, the chains carried several at once in
+// Measurements first to end - 1, their chains carried several at once in
 // the lanes of the processor's registers.
 void impose_measurements(const window_model& model, const box& B,
                          const std::vector<window_time>& states, std::vector<time_cache>& caches,
-                         std::vector<box>& results) {
-  carry_measurements(chain_path_in_use(), model, B, states, caches, 0, model.m, results.data());
+                         int first, int end, std::vector<box>& results) {
+  carry_measurements(chain_path_in_use(), model, B, states, caches, first, end - first,
+                     results.data() + first);
 }
 
 void size_for(const window_model& model, window_workspace& ws) {
@@ -90,7 +86,13 @@ void size_for(const window_model& model, window_workspace& ws) {
 // chains share the heading terms of their member's caches, and their
 // results share cache lines. Two blocks a member (3 chains at m = 50 on 8
 // threads) ran a few hundredths faster than four.
-int chain_block(int chains, int members) { return std::max(1, chains / (2 * members)); }
+// A block is a whole number of the lanes' width, so that no group of lanes
+// is cut short by its end.
+int chain_block(int chains, int members) {
+  const int lanes = chain_lane_width(chain_path_in_use());
+  const int share = std::max(1, chains / (2 * members));
+  return (share + lanes - 1) / lanes * lanes;
+}
 
 }  // namespace
 
@@ -111,12 +113,14 @@ void contract_window(const window_model& model, box& B, std::span<window_workspa
   for (window_workspace& ws : storage) size_for(model, ws);
   retrodict_states(model, B, lead);
   if (team != nullptr && team->size() > 1) {
-    team->run(m, chain_block(m, team->size()), [&](int i, int member) {
-      impose_measurement(model, B, lead.states, storage[static_cast<std::size_t>(member)].caches, i,
-                         lead.results[i]);
+    const int block = chain_block(m, team->size());
+    const int blocks = (m + block - 1) / block;
+    team->run(blocks, 1, [&](int b, int member) {
+      impose_measurements(model, B, lead.states, storage[static_cast<std::size_t>(member)].caches,
+                          b * block, std::min(b * block + block, m), lead.results);
     });
   } else {
-    impose_measurements(model, B, lead.states, lead.caches, lead.results);
+    impose_measurements(model, B, lead.states, lead.caches, 0, m, lead.results);
   }
   relaxed_intersect(B, m - model.q, lead.results);
 }
@@ -227,11 +231,9 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
     if (begin >= m) return false;
     const int end = std::min(begin + block, m);
     const int k = ws.moving[t];
-    for (int i = begin; i < end; ++i) {
-      impose_measurement(model, ws.contracted[k], ws.passes[k].states,
-                         ws.team[static_cast<std::size_t>(member)].caches, i,
-                         ws.passes[k].results[i]);
-    }
+    impose_measurements(model, ws.contracted[k], ws.passes[k].states,
+                        ws.team[static_cast<std::size_t>(member)].caches, begin, end,
+                        ws.passes[k].results);
     if (c.left.fetch_sub(end - begin, std::memory_order_acq_rel) == end - begin) {
       finish_pass(t, member);
     }

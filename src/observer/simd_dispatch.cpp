@@ -30,6 +30,20 @@ constexpr chain_path every_path[] = {chain_path::scalar, chain_path::sse2, chain
 
 }  // namespace
 
+int chain_lane_width(chain_path path) {
+  switch (path) {
+    case chain_path::sse2:
+      return 2;
+    case chain_path::avx2:
+      return 4;
+    case chain_path::avx512:
+      return 8;
+    case chain_path::scalar:
+      break;
+  }
+  return 1;
+}
+
 const char* chain_path_name(chain_path path) {
   switch (path) {
     case chain_path::scalar:

@@ -13,6 +13,9 @@ enum class chain_path { scalar, sse2, avx2, avx512 };
 // "scalar", "sse2", "avx2", "avx512": PSSE_SIMD's values.
 const char* chain_path_name(chain_path path);
 
+// The chains a path carries at once: 1 for scalar.
+int chain_lane_width(chain_path path);
+
 // The paths this build and this processor can take, scalar first, widest
 // last.
 std::vector<chain_path> chain_paths_here();

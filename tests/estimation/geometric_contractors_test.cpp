@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -11,6 +12,7 @@
 #include "estimation/basin_map.h"
 #include "estimation/range_geometry.h"
 #include "estimation/test_basins.h"
+#include "interval/contractors.h"
 
 namespace psse {
 namespace {
@@ -517,6 +519,94 @@ TEST(ContractRange, NeverRemovesTheTrueStateNorWidens) {
   }
   // The draw must make the contractor work, not only pass boxes through.
   EXPECT_GT(narrowed, 1000);
+}
+
+// ------------------------------------------- shortcuts against the plain steps
+
+// The contractors skip their later steps once a pair is empty; these are
+// those steps in full, each bound compared bit for bit (the bounds of an
+// empty interval too, which later operations copy).
+void plain_segment(interval& X, interval& Y, double x1, double y1, double x2, double y2) {
+  narrow(X, hull(interval(x1), interval(x2)));
+  narrow(Y, hull(interval(y1), interval(y2)));
+  interval P = interval(x1) - X;
+  interval Q = interval(y1) - Y;
+  interval zero(0.0);
+  contract_cross(zero, x2 - x1, y2 - y1, P, Q, -1);
+  contract_const_sub(Q, y1, Y, -1);
+  contract_const_sub(P, x1, X, -1);
+  if (X.empty || Y.empty) X.empty = Y.empty = true;
+}
+
+void plain_range(interval& D, interval& X, interval& Y, interval& Theta, const basin_map& map) {
+  interval C = cos(Theta);
+  interval S = sin(Theta);
+  interval P = C * D;
+  interval Q = S * D;
+  interval Ex = X + P;
+  interval Ey = Y + Q;
+  // The map's hull over segments contracted in full.
+  interval Xw, Yw;
+  for (std::size_t i = 0; i < map.wall_x1.size(); ++i) {
+    interval Xi = Ex, Yi = Ey;
+    plain_segment(Xi, Yi, map.wall_x1[i], map.wall_y1[i], map.wall_x2[i], map.wall_y2[i]);
+    Xw = hull(Xw, Xi);
+    Yw = hull(Yw, Yi);
+  }
+  interval Xc = Ex, Yc = Ey;
+  contract_circles(Xc, Yc, map.circle_x, map.circle_y, map.circle_r);
+  Ex = hull(Xw, Xc);
+  Ey = hull(Yw, Yc);
+  contract_add(Ey, Y, Q, -1);
+  contract_add(Ex, X, P, -1);
+  contract_mul(Q, S, D, -1);
+  contract_mul(P, C, D, -1);
+  contract_sin(S, Theta, -1);
+  contract_cos(C, Theta, -1);
+}
+
+bool same_bits(const interval& A, const interval& B) {
+  return std::memcmp(&A.inf, &B.inf, sizeof A.inf) == 0 &&
+         std::memcmp(&A.sup, &B.sup, sizeof A.sup) == 0 && A.empty == B.empty;
+}
+
+TEST(ContractorShortcuts, SegmentAndRangeGiveThePlainStepsBits) {
+  // Boxes anywhere around the L-shaped basin, most of them far from a given
+  // wall (where the shortcut applies), ranges that fit the map and ones that
+  // reach nothing.
+  const basin_map map = test_support::l_shaped_basin();
+  std::mt19937_64 rng(4099);
+  int emptied = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const double x = uniform(rng, -5, 25), y = uniform(rng, -5, 25);
+    const interval X0 = around(rng, x, 1e-9, 3), Y0 = around(rng, y, 1e-9, 3);
+    const std::size_t w = static_cast<std::size_t>(n) % map.wall_x1.size();
+    interval Xs = X0, Ys = Y0, Xp = X0, Yp = Y0;
+    contract_segment(Xs, Ys, map.wall_x1[w], map.wall_y1[w], map.wall_x2[w], map.wall_y2[w]);
+    plain_segment(Xp, Yp, map.wall_x1[w], map.wall_y1[w], map.wall_x2[w], map.wall_y2[w]);
+    ASSERT_TRUE(same_bits(Xs, Xp) && same_bits(Ys, Yp)) << X0 << " " << Y0 << " wall " << w;
+
+    // Every other range is the true one of a vehicle in the basin.
+    double theta = uniform(rng, -10, 10), d = uniform(rng, 0, 30);
+    if (n % 2 == 1 && test_support::inside_l_shaped_basin(x, y)) {
+      d = std::min(
+          ray_range_to_walls(x, y, theta, map.wall_x1, map.wall_y1, map.wall_x2, map.wall_y2),
+          ray_range_to_circles(x, y, theta, map.circle_x, map.circle_y, map.circle_r));
+    }
+    const interval D0 = around(rng, d, 1e-9, 2);
+    const interval Theta0 = around(rng, theta, 1e-9, 1);
+    interval D = D0, X = X0, Y = Y0, Theta = Theta0;
+    interval Dp = D0, Xq = X0, Yq = Y0, Thetap = Theta0;
+    contract_range(D, X, Y, Theta, map);
+    plain_range(Dp, Xq, Yq, Thetap, map);
+    ASSERT_TRUE(same_bits(D, Dp) && same_bits(X, Xq) && same_bits(Y, Yq) &&
+                same_bits(Theta, Thetap))
+        << "D0 = " << D0 << " X0 = " << X0 << " Y0 = " << Y0 << " Theta0 = " << Theta0;
+    if (X.empty) ++emptied;
+  }
+  // Both sides of the shortcut must be drawn often.
+  EXPECT_GT(emptied, 2000);
+  EXPECT_LT(emptied, 18000);
 }
 
 }  // namespace
