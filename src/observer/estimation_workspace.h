@@ -114,16 +114,20 @@ struct window_workspace {
   std::vector<time_cache> caches;
 };
 
-// How the threads of a level share one box's pass: the next of its chains
-// to take (m or more while none is to be taken: its pass is being
-// finished, or the box is at its fixed point) and the chains of the pass
-// not yet done; then the same for the components of the pass's relaxed
-// intersection.
+// How the threads of a level share one box's pass: the next of its blocks
+// of chains to take, newest first (the count of blocks or more while none
+// is to be taken: its pass is being finished, or the box is at its fixed
+// point) and the chains of the pass not yet done; then the same for the
+// components of the pass's relaxed intersection.
 struct alignas(64) pass_claims {
   std::atomic<int> next{0};
   std::atomic<int> left{0};
   std::atomic<int> next_component{0};
   std::atomic<int> components_left{0};
+  // The earliest time whose states are retrodicted so far (m before any):
+  // a chain from time i may start once it is at most i. Its own line, for
+  // the member that lowers it.
+  alignas(64) std::atomic<int> ready{0};
 
   pass_claims() = default;
   // Storage: copied only while no level is being contracted, and never

@@ -54,6 +54,9 @@ void keep_bound_sines(window_time& t, heading_terms& cache) {
   t.sines[3] = cached_sin(cache.sin_cache.upper, sin_argument.sup);
 }
 
+// How many times the retrodiction finishes between two publications.
+constexpr int ready_stride = 8;
+
 // The chains that keep their headings: each measurement i in slot
 // i mod chain_slots, as long as the slots of a thread keep at most
 // chain_heading_budget headings (m each).
@@ -163,24 +166,27 @@ int carry_filled(const window_model& model, const std::vector<window_time>& stat
 }  // namespace
 
 void retrodict_window(const window_model& model, const box& B, std::vector<time_cache>& caches,
-                      std::vector<window_time>& states) {
+                      std::vector<window_time>& states, const retrodiction_outlet& outlet) {
   const int m = model.m;
   states.resize(static_cast<std::size_t>(m));
   window_time& newest = states[m - 1];
   newest.state = {B[1], B[2], B[3], B[4]};
-  for (int i = m - 2; i >= 0; --i) {
-    const window_state& later = states[i + 1].state;
-    window_state& earlier = states[i].state;
-    retrodict_state(cached_terms{model, model.steps[i], caches[i]}, later.x, later.y, later.theta,
-                    later.v, earlier.x, earlier.y, earlier.theta, earlier.v);
-  }
   // The empty speed a chain's steps would give, not B's own bounds.
   newest.speed_end = newest.state.v.empty ? interval() : newest.state.v;
   newest.filled = filled(newest.state);
   newest.heading_kept = newest.speed_kept = false;
+  int handed = m;  // the states from here on are in the outlet
+  const auto hand_out = [&](int i) {
+    std::copy(states.begin() + i, states.begin() + handed, outlet.states->begin() + i);
+    outlet.ready->store(i, std::memory_order_release);
+    handed = i;
+  };
   for (int i = m - 2; i >= 0; --i) {
     window_time& t = states[i];
     const window_time& later = states[i + 1];
+    retrodict_state(cached_terms{model, model.steps[i], caches[i]}, later.state.x, later.state.y,
+                    later.state.theta, later.state.v, t.state.x, t.state.y, t.state.theta,
+                    t.state.v);
     // The retrodiction has just computed these terms: a hit of the cache.
     t.heading = heading_at(caches[i].heading, model.dt, t.state.theta);
     keep_bound_sines(t, caches[i].heading);
@@ -190,7 +196,11 @@ void retrodict_window(const window_model& model, const box& B, std::vector<time_
     t.speed_kept = same_bits(v, later.state.v);
     t.speed_end = t.speed_kept ? later.speed_end : speed_at_end(model, states, i + 1, v);
     t.filled = later.filled && filled(t.state);
+    // A few times at a time: each store takes the line from the threads
+    // that watch it.
+    if (outlet.states != nullptr && handed - i == ready_stride) hand_out(i);
   }
+  if (outlet.states != nullptr && handed > 0) hand_out(0);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // some time goes on with what was computed for the window once.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "interval/box.h"
@@ -15,10 +16,23 @@
 
 namespace psse {
 
+// Where a retrodiction hands its states to other threads as it goes: the
+// times from i on are copied to `states` (sized for the window), then
+// `ready` is lowered to i (a release store).
+struct retrodiction_outlet {
+  std::vector<window_time>* states = nullptr;
+  std::atomic<int>* ready = nullptr;
+};
+
 // states[m - 1] is B's state, each earlier one the later pushed back a step;
-// fills each time's shared terms. caches: the window's, one a time.
+// fills each time's shared terms. caches: the window's, one a time. The
+// times are finished newest first and, with an outlet, handed out a few at
+// a time, so that other threads may start the chains of those times
+// meanwhile. states stays the calling thread's: written in place by the
+// thread that reads it next, it would take every line of it back from the
+// threads that read the last pass's copy.
 void retrodict_window(const window_model& model, const box& B, std::vector<time_cache>& caches,
-                      std::vector<window_time>& states);
+                      std::vector<window_time>& states, const retrodiction_outlet& outlet = {});
 
 // B with its state replaced by measurement i's chain over the states of
 // retrodict_window. caches: the calling thread's, one a time.

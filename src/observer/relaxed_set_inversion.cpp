@@ -160,28 +160,33 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
   if (boxes == 0) return;
   for (window_workspace& own : ws.team) size_for(model, own);
   if (ws.claims.size() < ws.moving.size()) ws.claims.resize(ws.moving.size());
+  const int block = chain_block(m, team.size());
+  const int blocks = (m + block - 1) / block;
   for (int t = 0; t < boxes; ++t) {
-    ws.claims[t].next.store(m, std::memory_order_relaxed);
+    ws.claims[t].next.store(blocks, std::memory_order_relaxed);
     ws.claims[t].next_component.store(ws.contracted[ws.moving[t]].dim(), std::memory_order_relaxed);
   }
   ws.columns.resize(ws.team.size());
   std::atomic<int> unopened = 0;        // boxes whose first pass no thread has opened
   std::atomic<int> unfinished = boxes;  // boxes not yet at their fixed point
-  const int block = chain_block(m, team.size());
 
   // A pass starts from the states of the box retrodicted through the
-  // window; its chains may be taken once `next` says so. The retrodiction
-  // runs in the caches of the member that opens the pass, which stay in
-  // that thread's memory, and its states are handed to the box.
+  // window, newest first; its blocks of chains may be taken as soon as the
+  // pass is open, and each is carried once the states it goes through are
+  // there. The retrodiction runs in the caches of the member that opens the
+  // pass, which stay in that thread's memory.
   const auto open_pass = [&](int t, int member) {
     const int k = ws.moving[t];
-    window_workspace& own = ws.team[static_cast<std::size_t>(member)];
+    pass_claims& c = ws.claims[t];
     ws.before[k] = ws.contracted[k];
     ws.passes[k].results.resize(static_cast<std::size_t>(m));
-    retrodict_states(model, ws.contracted[k], own);
-    std::swap(own.states, ws.passes[k].states);
-    ws.claims[t].left.store(m, std::memory_order_relaxed);
-    ws.claims[t].next.store(0, std::memory_order_release);
+    ws.passes[k].states.resize(static_cast<std::size_t>(m));
+    c.ready.store(m, std::memory_order_relaxed);
+    c.left.store(m, std::memory_order_relaxed);
+    c.next.store(0, std::memory_order_release);
+    window_workspace& own = ws.team[static_cast<std::size_t>(member)];
+    retrodict_window(model, ws.contracted[k], own.caches, own.states,
+                     {.states = &ws.passes[k].states, .ready = &c.ready});
   };
   // Once all its components are intersected: the next pass, or the fixed
   // point.
@@ -219,17 +224,32 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
     while (take_component(t, member)) {
     }
   };
-  // Takes chains of box t if its pass has some left; whether it did.
+  // Takes chains of box t if its pass has some left whose states are
+  // there; whether it did.
   const auto take_chains = [&](int t, int member) {
     pass_claims& c = ws.claims[t];
-    // Looked at before it is added to: a box with no chain left is not
-    // pushed further past m by every member that looks.
-    if (c.next.load(std::memory_order_relaxed) >= m) return false;
-    // Whichever pass the box is in by then, the chains from `begin` are
-    // this member's.
-    const int begin = c.next.fetch_add(block, std::memory_order_acq_rel);
-    if (begin >= m) return false;
-    const int end = std::min(begin + block, m);
+    // Looked at before it is added to: a box with no block left is not
+    // pushed further past the blocks by every member that looks, nor is a
+    // block claimed that would only wait for its states.
+    const int next = c.next.load(std::memory_order_relaxed);
+    if (next >= blocks ||
+        c.ready.load(std::memory_order_relaxed) > std::max(0, m - (next + 1) * block)) {
+      return false;
+    }
+    // Whichever pass the box is in by then, block b is this member's.
+    const int b = c.next.fetch_add(1, std::memory_order_acq_rel);
+    if (b >= blocks) return false;
+    const int end = m - b * block;
+    const int begin = std::max(0, end - block);
+    // Should the member that retrodicts share this one's CPU, it is
+    // offered the CPU now and then.
+    for (unsigned k = 1; c.ready.load(std::memory_order_acquire) > begin; ++k) {
+      if (k % 64 == 0) {
+        std::this_thread::yield();
+      } else {
+        spin_pause();
+      }
+    }
     const int k = ws.moving[t];
     impose_measurements(model, ws.contracted[k], ws.passes[k].states,
                         ws.team[static_cast<std::size_t>(member)].caches, begin, end,
