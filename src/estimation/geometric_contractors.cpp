@@ -132,6 +132,12 @@ void contract_circle(interval& X, interval& Y, double cx, double cy, double r) {
   interval Q2 = sqr(Q);
   interval R(r * r);
   contract_add(R, P2, Q2, -1);
+  // Away from the circle: Q2 is emptied with P2, and the steps below would
+  // carry the empty interval through to both.
+  if (P2.empty) {
+    X = Y = interval();
+    return;
+  }
   contract_sqr(P2, P, -1);
   contract_sqr(Q2, Q, -1);
   narrow(X, P + interval(cx));

@@ -35,6 +35,8 @@ void draw_map(repere& frame, const basin_map& map, const controller& waypoints) 
 
 void draw_vehicle(repere& frame, double x, double y, double theta, double alpha, double range,
                   color c, int pen_width) {
+  // A run that draws nothing calls this for every trace entry of a step.
+  if (!frame.can_draw()) return;
   const double b = theta + alpha;
   frame.segment(x, y, x + range * std::cos(b), y + range * std::sin(b), c, psSolid, pen_width);
   frame.segment(x - 0.2 * std::cos(theta), y - 0.2 * std::sin(theta), x + 0.2 * std::cos(theta),

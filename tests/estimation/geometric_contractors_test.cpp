@@ -538,6 +538,20 @@ void plain_segment(interval& X, interval& Y, double x1, double y1, double x2, do
   if (X.empty || Y.empty) X.empty = Y.empty = true;
 }
 
+void plain_circle(interval& X, interval& Y, double cx, double cy, double r) {
+  interval P = X - interval(cx);
+  interval Q = Y - interval(cy);
+  interval P2 = sqr(P);
+  interval Q2 = sqr(Q);
+  interval R(r * r);
+  contract_add(R, P2, Q2, -1);
+  contract_sqr(P2, P, -1);
+  contract_sqr(Q2, Q, -1);
+  narrow(X, P + interval(cx));
+  narrow(Y, Q + interval(cy));
+  if (X.empty || Y.empty) X.empty = Y.empty = true;
+}
+
 void plain_range(interval& D, interval& X, interval& Y, interval& Theta, const basin_map& map) {
   interval C = cos(Theta);
   interval S = sin(Theta);
@@ -553,8 +567,13 @@ void plain_range(interval& D, interval& X, interval& Y, interval& Theta, const b
     Xw = hull(Xw, Xi);
     Yw = hull(Yw, Yi);
   }
-  interval Xc = Ex, Yc = Ey;
-  contract_circles(Xc, Yc, map.circle_x, map.circle_y, map.circle_r);
+  interval Xc, Yc;
+  for (std::size_t i = 0; i < map.circle_x.size(); ++i) {
+    interval Xi = Ex, Yi = Ey;
+    plain_circle(Xi, Yi, map.circle_x[i], map.circle_y[i], map.circle_r[i]);
+    Xc = hull(Xc, Xi);
+    Yc = hull(Yc, Yi);
+  }
   Ex = hull(Xw, Xc);
   Ey = hull(Yw, Yc);
   contract_add(Ey, Y, Q, -1);
@@ -570,7 +589,7 @@ bool same_bits(const interval& A, const interval& B) {
          std::memcmp(&A.sup, &B.sup, sizeof A.sup) == 0 && A.empty == B.empty;
 }
 
-TEST(ContractorShortcuts, SegmentAndRangeGiveThePlainStepsBits) {
+TEST(ContractorShortcuts, SegmentCircleAndRangeGiveThePlainStepsBits) {
   // Boxes anywhere around the L-shaped basin, most of them far from a given
   // wall (where the shortcut applies), ranges that fit the map and ones that
   // reach nothing.
@@ -585,6 +604,11 @@ TEST(ContractorShortcuts, SegmentAndRangeGiveThePlainStepsBits) {
     contract_segment(Xs, Ys, map.wall_x1[w], map.wall_y1[w], map.wall_x2[w], map.wall_y2[w]);
     plain_segment(Xp, Yp, map.wall_x1[w], map.wall_y1[w], map.wall_x2[w], map.wall_y2[w]);
     ASSERT_TRUE(same_bits(Xs, Xp) && same_bits(Ys, Yp)) << X0 << " " << Y0 << " wall " << w;
+    const std::size_t c = static_cast<std::size_t>(n) % map.circle_x.size();
+    Xs = X0, Ys = Y0, Xp = X0, Yp = Y0;
+    contract_circle(Xs, Ys, map.circle_x[c], map.circle_y[c], map.circle_r[c]);
+    plain_circle(Xp, Yp, map.circle_x[c], map.circle_y[c], map.circle_r[c]);
+    ASSERT_TRUE(same_bits(Xs, Xp) && same_bits(Ys, Yp)) << X0 << " " << Y0 << " circle " << c;
 
     // Every other range is the true one of a vehicle in the basin.
     double theta = uniform(rng, -10, 10), d = uniform(rng, 0, 30);
