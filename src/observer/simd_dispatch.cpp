@@ -66,10 +66,18 @@ std::vector<chain_path> chain_paths_here() {
   return here;
 }
 
+// SSE2's two lanes cost more in gathering the chains and their sines than
+// they save (at m = 50 a step took 1.4 times the scalar one's), so it is
+// taken only when asked for.
+chain_path default_chain_path(const std::vector<chain_path>& here) {
+  const chain_path widest = here.empty() ? chain_path::scalar : here.back();
+  return widest == chain_path::sse2 ? chain_path::scalar : widest;
+}
+
 chain_path requested_chain_path() {
   const std::vector<chain_path> here = chain_paths_here();
   const char* asked = std::getenv("PSSE_SIMD");
-  if (asked == nullptr || *asked == '\0') return here.back();
+  if (asked == nullptr || *asked == '\0') return default_chain_path(here);
   const std::string name(asked);
   for (const chain_path p : here) {
     if (name == chain_path_name(p)) return p;

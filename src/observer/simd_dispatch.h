@@ -1,6 +1,7 @@
 // Which code carries the window's chains: the scalar steps, or a lane kernel
 // of simd_chain.h. Every path gives the same bits; the widest the processor
-// has is taken unless the environment variable PSSE_SIMD names another.
+// has is taken (but SSE2, which is slower than the scalar steps) unless the
+// environment variable PSSE_SIMD names another.
 #pragma once
 
 #include <string>
@@ -20,8 +21,12 @@ int chain_lane_width(chain_path path);
 // last.
 std::vector<chain_path> chain_paths_here();
 
-// What PSSE_SIMD asks for, or the widest path here when it is unset or
-// empty. Throws failure(bad_input) naming the paths here when it names a
+// The path taken when PSSE_SIMD is unset, of the paths `here` (scalar
+// first, widest last): the widest, but scalar rather than SSE2.
+chain_path default_chain_path(const std::vector<chain_path>& here);
+
+// What PSSE_SIMD asks for, or the widest path here (scalar rather than
+// SSE2) when it is unset or empty. Throws failure(bad_input) naming the paths here when it names a
 // path this processor lacks, or none at all.
 chain_path requested_chain_path();
 

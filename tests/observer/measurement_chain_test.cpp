@@ -311,5 +311,19 @@ INSTANTIATE_TEST_SUITE_P(, MeasurementChain,
                                            chain_path::avx512),
                          [](const auto& p) { return std::string(chain_path_name(p.param)); });
 
+TEST(ChainPathDefault, WidestButScalarOverSse2) {
+  using p = chain_path;
+  const struct {
+    std::vector<p> here;
+    p taken;
+  } cases[] = {
+      {{p::scalar}, p::scalar},
+      {{p::scalar, p::sse2}, p::scalar},
+      {{p::scalar, p::sse2, p::avx2}, p::avx2},
+      {{p::scalar, p::sse2, p::avx2, p::avx512}, p::avx512},
+  };
+  for (const auto& c : cases) EXPECT_EQ(default_chain_path(c.here), c.taken);
+}
+
 }  // namespace
 }  // namespace psse
