@@ -15,9 +15,24 @@ namespace psse {
 namespace {
 
 // Set by the build: the interpreter the Python package was built for
-// (empty when it was not), and the folder holding the package.
-constexpr const char* python = PSSE_PYTHON;
-constexpr const char* python_path = PSSE_PYTHON_PATH;
+// (empty when it was not), the folder holding the package in the build
+// tree, and where an install puts it, relative to the prefix.
+constexpr const char* built_python = PSSE_PYTHON;
+constexpr const char* built_python_path = PSSE_PYTHON_PATH;
+constexpr const char* installed_python_dir = PSSE_PYTHON_INSTALL_DIR;
+
+bool is_file(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+// This program's own file, through the link the kernel keeps; empty when
+// it cannot be read.
+std::filesystem::path this_program() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : p;
+}
 
 std::string joined(const std::vector<std::string>& parts) {
   std::string text;
@@ -25,7 +40,7 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-std::vector<std::string> module_arguments(const figure_request& r) {
+std::vector<std::string> module_arguments(const figure_request& r, const std::string& python) {
   // Any folder goes to the campaign's figures, which say what it lacks (a campaign.txt that is
   // a folder, say); only a file can be a trace.
   std::error_code ec;
@@ -45,18 +60,18 @@ std::vector<std::string> module_arguments(const figure_request& r) {
 
 // This process's environment with the package first on the module path,
 // and matplotlib kept off any display.
-std::vector<std::string> module_environment() {
+std::vector<std::string> module_environment(const std::string& module_path) {
   std::vector<std::string> env;
-  std::string path = std::string("PYTHONPATH=") + python_path;
+  std::string path = std::string("PYTHONPATH=") + module_path;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     if (entry.rfind("PYTHONPATH=", 0) == 0) {
-      if (entry.size() > 11) path.append(":").append(entry, 11);
+      if (entry.size() > 11) path.append(path.size() > 11 ? ":" : "").append(entry, 11);
     } else if (entry.rfind("MPLBACKEND=", 0) != 0) {
       env.push_back(entry);
     }
   }
-  env.push_back(path);
+  if (path.size() > 11) env.push_back(path);
   env.push_back("MPLBACKEND=Agg");
   return env;
 }
@@ -69,6 +84,16 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 }  // namespace
+
+figures_python figures_python_for(const std::filesystem::path& program) {
+  const std::filesystem::path bin = program.parent_path();
+  const std::filesystem::path installed = bin.parent_path() / installed_python_dir;
+  if (!program.empty() && is_file(installed / "__init__.py")) {
+    return {built_python, installed.parent_path().string()};
+  }
+  if (!program.empty() && is_file(bin / "python3")) return {(bin / "python3").string(), ""};
+  return {built_python, built_python_path};
+}
 
 std::vector<std::string> split_formats(const std::string& list) {
   std::vector<std::string> formats;
@@ -83,20 +108,22 @@ const std::vector<std::string>& figure_formats() {
 }
 
 int make_figures(const figure_request& request, std::ostream& out, std::ostream& err) {
-  if (std::strlen(python) == 0) {
+  if (std::strlen(built_python) == 0) {
     err << "psse: this build has no Python package, so no figures (configure with "
            "PSSE_BUILD_PYTHON=ON)\n";
     return 1;
   }
-  std::vector<std::string> args = module_arguments(request);
-  std::vector<std::string> env = module_environment();
+  const figures_python where = figures_python_for(this_program());
+  const std::string& python = where.interpreter;
+  std::vector<std::string> args = module_arguments(request, python);
+  std::vector<std::string> env = module_environment(where.module_path);
   std::vector<char*> argv = pointers(args), envp = pointers(env);
   out.flush();
   err.flush();
   pid_t child = 0;
   // The interpreter is started directly, never through a shell: no path or
   // name given here can change what runs.
-  if (const int e = posix_spawn(&child, python, nullptr, nullptr, argv.data(), envp.data());
+  if (const int e = posix_spawn(&child, python.c_str(), nullptr, nullptr, argv.data(), envp.data());
       e != 0) {
     err << "psse: cannot start " << python << ": " << std::strerror(e) << "\n";
     return 1;

@@ -27,6 +27,20 @@ std::vector<std::string> split_formats(const std::string& list);
 // not a campaign's.
 inline constexpr const char* campaign_description = "campaign.txt";
 
+// The interpreter that runs the figures module and the folder to put first
+// on its module path (empty: the interpreter finds the package itself).
+struct figures_python {
+  std::string interpreter;
+  std::string module_path;
+};
+
+// Where the package is for the program at `program`: installed beside it
+// (PREFIX/bin/psse with the package under PREFIX/<the build's Python
+// install folder>), in the virtual environment it was installed into (an
+// interpreter python3 beside it), else the build tree's. An installed copy
+// never looks into the build tree, which may be gone.
+figures_python figures_python_for(const std::filesystem::path& program);
+
 // Runs the figures module and waits for it: its exit status, or 1 when it
 // could not be started (the reason on err). The module prints the files it
 // wrote, and its own errors, on this process's standard output and error:
