@@ -90,6 +90,8 @@ if __name__ == "__main__":
         sys.exit(f"error: {e}")
     setup(
         version=version,
+        packages=["psse", "psse.figures"],
+        package_dir={"": "python"},
         ext_modules=[Extension("psse._psse", sources=[])],
         cmdclass={"build_ext": CMakeBuild},
         # The command itself, to the environment's bin/; a binary, which the
