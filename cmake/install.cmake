@@ -37,14 +37,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.svg" PATTERN "*.jpg"
   PATTERN "man" EXCLUDE)
 
-# The menu entry and its icon come with the packaging files when they are there.
-if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/psse.desktop)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/psse.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry and its icon come with the packaging files when they are
+# there; globbed, so that a build after they appear installs them.
+file(GLOB psse_desktop_entry CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/psse.desktop)
+file(GLOB psse_icon CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/psse.svg)
+if(psse_desktop_entry)
+  install(FILES ${psse_desktop_entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/psse.svg)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/psse.svg
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+if(psse_icon)
+  install(FILES ${psse_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
 if(PSSE_BUILD_MAN)
