@@ -11,6 +11,9 @@ foreach(v PSSE HELP2MAN VERSION INCLUDES OUT STAMP DATADIR DOCDIR)
   endif()
 endforeach()
 
+# Until the pages are all in place, the build knows them to be out of date.
+file(REMOVE ${STAMP})
+
 execute_process(COMMAND ${PSSE} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PSSE} --help ended with status ${status}")

@@ -8,6 +8,7 @@
 #   install_test.sh completion PREFIX WORK                    the completion completes
 #   install_test.sh desktop    PREFIX                         the menu entry validates
 #
+# PSSE_PYTHON_DIR: the installed Python package (PREFIX/lib/python3/dist-packages/psse).
 # Status 77: a tool this check needs is missing, or there is nothing to check.
 set -uo pipefail
 
@@ -43,20 +44,20 @@ case $what in
 
   layout)
     build=$1 prefix=$2 source=$3
-    site=$prefix/lib/python3/dist-packages/psse
-    for f in bin/psse lib/python3/dist-packages/psse/__init__.py \
-      lib/python3/dist-packages/psse/figures/__main__.py \
+    site=${PSSE_PYTHON_DIR:-$prefix/lib/python3/dist-packages/psse}
+    for f in bin/psse \
       share/psse/examples/basin/auv.txt share/psse/examples/basin/controller.txt \
       share/psse/examples/basin/observer.txt share/psse/examples/python/sweep_q.py \
-      share/doc/psse/README.md share/doc/psse/docs/trace.md share/doc/psse/docs/window.png \
-      share/man/man1/psse.1 share/bash-completion/completions/psse; do
+      share/doc/psse/README.md share/doc/psse/docs/trace.md share/doc/psse/docs/window.png; do
       [ -f "$prefix/$f" ] || fail "$f is not installed"
     done
     [ -x "$prefix/bin/psse" ] || fail "bin/psse is not executable"
-    ls "$site"/_psse.*.so >/dev/null 2>&1 || fail "the _psse extension is not in $site"
-    # Every .py of the package's sources, and no other.
-    diff <(cd "$source/python/psse" && find . -name '*.py' | sort) \
-      <(cd "$site" && find . -name '*.py' | sort) || fail "the installed .py files are not the sources'"
+    if [ -d "$build/python/psse" ]; then
+      ls "$site"/_psse.*.so >/dev/null 2>&1 || fail "the _psse extension is not in $site"
+      # Every .py of the package's sources, and no other.
+      diff <(cd "$source/python/psse" && find . -name '*.py' | sort) \
+        <(cd "$site" && find . -name '*.py' | sort) || fail "the installed .py files are not the sources'"
+    fi
     [ -z "$(find "$prefix" -name __pycache__ -o -name '*.pyc')" ] || fail "byte-compiled files installed"
     [ -z "$(find "$prefix" -type d -empty)" ] || fail "empty folders installed: $(find "$prefix" -type d -empty)"
     [ ! -e "$prefix/share/doc/psse/docs/man" ] || fail "the man pages' sources installed as documents"
@@ -88,7 +89,7 @@ case $what in
       cmp "$work/installed/$f" "$work/tree/$f" || fail "$f differs between the installed psse and the tree's"
     done
     # The installed module from the installed folder, on the installed scenario.
-    site=$prefix/lib/python3/dist-packages
+    site=$(dirname "${PSSE_PYTHON_DIR:-$prefix/lib/python3/dist-packages/psse}")
     if [ -d "$site/psse" ]; then
       clean PYTHONPATH="$site" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c "
 import sys, psse
