@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libqcustomplot-dev libcli11-dev
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-matplotlib python3-pytest
   python3-setuptools python3-wheel python3-venv python3-pip python3-build
+  help2man man-db dpkg-dev desktop-file-utils
   "$@")
 missing=()
 for p in "${packages[@]}"; do
