@@ -3,8 +3,7 @@
 # completion generated from the program's own help, and the desktop entry.
 include(GNUInstallDirs)
 
-set(PSSE_PYTHON_INSTALL_DIR "lib/python3/dist-packages/psse" CACHE STRING
-  "Folder of the installed Python package, relative to the prefix (Debian's layout for its python3)")
+# PSSE_PYTHON_INSTALL_DIR is set in src/, where the program learns it too.
 option(PSSE_BUILD_MAN "Generate the man pages (help2man) and the bash completion from the program's help" ON)
 
 install(TARGETS psse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
