@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libqcustomplot-dev libcli11-dev
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-matplotlib python3-pytest
+  desktop-file-utils
   "$@")
 missing=()
 for p in "${packages[@]}"; do
