@@ -161,6 +161,9 @@ void write_beside(const fs::path& folder, const std::vector<new_file>& files, co
 void write_new_folder(const fs::path& given, const std::vector<new_file>& files,
                       const file_ops& ops) {
   const fs::path folder = without_trailing_separator(given);
+  if (folder.empty()) {
+    throw failure(failure_kind::bad_input, "\"\": no folder's name: give the folder to make");
+  }
   std::error_code ec;
   if (fs::exists(fs::symlink_status(folder, ec))) {
     check_empty_folder(folder);

@@ -76,6 +76,12 @@ TEST(NewFolder, RefusesWhatIsInItsPlace) {
     }
   }
   EXPECT_EQ(contents_of(work.path()), before);
+  try {
+    write_new_folder("", files);
+    ADD_FAILURE() << "an empty name was written";
+  } catch (const failure& e) {
+    EXPECT_EQ(e.kind(), failure_kind::bad_input);
+  }
 }
 
 // A failing call anywhere leaves the place as it was: no folder (not even
