@@ -78,6 +78,17 @@ void fill_empty_folder(const fs::path& folder, const std::vector<new_file>& file
   if (std::string why = sync_folder(ops, folder); !why.empty()) undo(folder, why);
 }
 
+// The folders make_folders made, from `path` up to `first_made`, those
+// that are empty still.
+void remove_made_folders(const fs::path& path, const fs::path& first_made) {
+  if (first_made.empty()) return;
+  std::error_code ec;
+  for (fs::path p = path;; p = p.parent_path()) {
+    fs::remove(p, ec);
+    if (ec || p == first_made || p == p.parent_path()) return;
+  }
+}
+
 // The first folder of `path`'s that does not exist, made with the ones
 // below it: what to remove again after a failure (empty when all were
 // there).
@@ -91,18 +102,11 @@ fs::path make_folders(const fs::path& path) {
   }
   if (first_missing.empty()) return {};
   fs::create_directories(path, ec);
-  if (ec) cannot_write(path, ec.message());
-  return first_missing;
-}
-
-// The folders make_folders made, if they are empty still.
-void remove_made_folders(const fs::path& path, const fs::path& first_made) {
-  if (first_made.empty()) return;
-  std::error_code ec;
-  for (fs::path p = path;; p = p.parent_path()) {
-    fs::remove(p, ec);
-    if (ec || p == first_made || p == p.parent_path()) return;
+  if (ec) {
+    remove_made_folders(path, first_missing);
+    cannot_write(path, ec.message());
   }
+  return first_missing;
 }
 
 // A hidden folder beside `folder`, named after it, that did not exist.
@@ -122,7 +126,13 @@ fs::path make_temporary_beside(const fs::path& folder) {
 void write_beside(const fs::path& folder, const std::vector<new_file>& files, const file_ops& ops) {
   const fs::path parent = folder.parent_path();
   const fs::path first_made = make_folders(parent);
-  const fs::path temporary = make_temporary_beside(folder);
+  fs::path temporary;
+  try {
+    temporary = make_temporary_beside(folder);
+  } catch (const failure&) {
+    remove_made_folders(parent, first_made);
+    throw;
+  }
   std::vector<fs::path> written;
   const auto undo = [&] {
     for (const fs::path& f : written) ops.unlink(f.c_str());
