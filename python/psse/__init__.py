@@ -57,6 +57,8 @@ from ._psse import (
 )
 from . import _psse
 
+__version__ = _psse.__version__
+
 __all__ = [
     "BasinMap", "Box", "ConfigError", "ConfigWarning", "EstimateResult", "Interval", "RunResult",
     "campaign", "estimate",

@@ -1,5 +1,5 @@
 // psse: the desktop window on a folder, or one of its commands without a
-// window: run, estimate, campaign, figures.
+// window: run, estimate, campaign, figures, new.
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
@@ -10,7 +10,9 @@
 #include "app/campaign_command.h"
 #include "app/estimate_command.h"
 #include "app/figures_command.h"
+#include "app/new_command.h"
 #include "app/run_command.h"
+#include "app/version_text.h"
 #include "app/window_command.h"
 
 namespace {
@@ -20,11 +22,14 @@ int run_command_line(int argc, char** argv) {
       "Probabilistic Set-membership State Estimation.\n"
       "Without a subcommand, opens the window on the folder given by --dir."};
   app.require_subcommand(0, 1);
+  app.set_version_flag("--version", psse::version_text,
+                       "Print the version, the build and its vector paths");
   std::vector<std::unique_ptr<psse::command>> commands;
   commands.push_back(std::make_unique<psse::run_command>(app));
   commands.push_back(std::make_unique<psse::estimate_command>(app));
   commands.push_back(std::make_unique<psse::campaign_command>(app));
   commands.push_back(std::make_unique<psse::figures_command>(app));
+  commands.push_back(std::make_unique<psse::new_command>(app));
   commands.push_back(std::make_unique<psse::window_command>(app, argc, argv));
   try {
     app.parse(argc, argv);

@@ -3,6 +3,7 @@
 
 PYBIND11_MODULE(_psse, m) {
   m.doc() = "Bindings of the psse C++ libraries; import psse, not this module.";
+  m.attr("__version__") = PSSE_VERSION;
   psse::bind_errors(m);
   psse::bind_intervals(m);
   psse::bind_contractors(m);

@@ -22,10 +22,10 @@ struct process_result {
   std::string err;
 };
 
-// Starts psse with the arguments, standard error into `err_file`; -1 when
-// it cannot be started.
-inline pid_t spawn_psse(const std::vector<std::string>& args,
-                        const std::filesystem::path& err_file) {
+// Starts psse with the arguments, standard error into `err_file` and
+// standard output into `out_file`; -1 when it cannot be started.
+inline pid_t spawn_psse(const std::vector<std::string>& args, const std::filesystem::path& err_file,
+                        const std::filesystem::path& out_file = "/dev/null") {
   std::vector<std::string> all = {PSSE_BINARY};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -33,7 +33,8 @@ inline pid_t spawn_psse(const std::vector<std::string>& args,
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
@@ -49,8 +50,9 @@ inline process_result wait_for_psse(pid_t pid, const std::filesystem::path& err_
 }
 
 inline process_result run_psse(const std::vector<std::string>& args,
-                               const std::filesystem::path& err_file) {
-  return wait_for_psse(spawn_psse(args, err_file), err_file);
+                               const std::filesystem::path& err_file,
+                               const std::filesystem::path& out_file = "/dev/null") {
+  return wait_for_psse(spawn_psse(args, err_file, out_file), err_file);
 }
 
 }  // namespace psse::test_support

@@ -328,3 +328,10 @@ def test_a_file_that_cannot_be_written_says_why_and_names_it():
         psse.campaign(BASIN, [1], out=out)
     assert caught.value.filename == out
     assert str(caught.value).startswith(out + ": cannot create")
+
+
+def test_version_is_the_commands(run_binary):
+    first_line = run_binary("--version").splitlines()[0]
+    assert first_line.startswith("psse ")
+    assert psse.__version__ == first_line[len("psse "):]
+    assert re.fullmatch(r"\d+\.\d+\.\d+", psse.__version__)

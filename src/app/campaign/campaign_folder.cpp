@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
+#include "app/files/build_info.h"
 #include "app/files/result_files.h"
 #include "app/files/staged_file.h"
 #include "app/run/trace_csv.h"
@@ -27,6 +29,9 @@ constexpr const char* description_file = "campaign.txt";
 constexpr const char* description_header = "psse campaign 1";
 constexpr const char* run_file_header = "psse campaign run 2";
 constexpr const char* rejected_folder = "rejected";
+// The psse that made the folder: said in campaign.txt, no part of the
+// campaign (its identity, whether a folder holds it).
+constexpr const char* maker_key = "made_by";
 const std::vector<std::string> final_files = {"runs.csv", "timing.csv", "summary.csv",
                                               "survival.csv"};
 
@@ -57,6 +62,25 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+bool is_maker_line(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  const std::size_t key = std::strlen(maker_key);
+  return line.starts_with(maker_key) && (line.size() == key || line[key] == ' ');
+}
+
+// campaign.txt without the line that says which psse made it.
+std::string without_maker(const std::string& text) {
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line(text.data() + at, end - at);
+    if (!is_maker_line(line)) kept += line;
+    at = end;
+  }
+  return kept;
 }
 
 // A number of a description's line, as round_trip wrote it.
@@ -256,7 +280,7 @@ campaign_grid grid_of_description(const std::string& description, const fs::path
         grid.seeds = parse_seeds(ranges);
       } else if (key == "max_steps") {
         if (!(words >> grid.base.max_steps)) throw malformed(i);
-      } else if (key != "traces" && key != "shard") {
+      } else if (key != "traces" && key != "shard" && key != maker_key) {
         throw malformed(i);
       }
     } catch (const option_error&) {  // the seeds' ranges
@@ -282,7 +306,7 @@ std::string read_description(const fs::path& folder) {
     throw campaign_error((folder / description_file).string() +
                          ": not a campaign's description (is this a campaign folder?)");
   }
-  return *text;
+  return without_maker(*text);
 }
 
 campaign_folder::campaign_folder(fs::path path, const std::string& description, bool traces,
@@ -313,7 +337,7 @@ campaign_folder::campaign_folder(fs::path path, const std::string& description, 
                          "or remove " +
                          (path_ / "runs").string());
   }
-  replace_whole(file, description);
+  replace_whole(file, description + maker_key + " psse " + psse_version + "\n");
   complete_final_files();
 }
 

@@ -24,9 +24,13 @@ class campaign_error : public failure {
   explicit campaign_error(const std::string& message) : failure(failure_kind::bad_input, message) {}
 };
 
-// The text of "campaign.txt": everything that decides the runs' results
+// The campaign's description: everything that decides the runs' results
 // (the folders and a digest of each configuration file, the grid, the step
 // limit, traces or not, the shard), nothing that does not (--jobs).
+// "campaign.txt" holds it and, last, a line "made_by psse VERSION" naming
+// the psse that made the folder, which is no part of the campaign: a folder
+// resumes under any version (or without the line, from before it was
+// written), and the line stays as it was.
 std::string describe_campaign(const campaign_grid& grid, bool traces, const shard& part);
 
 // The columns of the campaign's rows: with the recovery's only when the
@@ -88,8 +92,8 @@ class campaign_folder {
   row_layout layout_;
 };
 
-// The description of the campaign a folder holds; campaign_error when it
-// holds none.
+// The description of the campaign a folder holds, without the line of
+// the psse that made it; campaign_error when it holds none.
 std::string read_description(const std::filesystem::path& folder);
 
 // Reads a file whole; nothing when it cannot be read.

@@ -80,6 +80,8 @@ int take_screenshot(const window_options& options, const std::filesystem::path& 
 int open_window(int& argc, char** argv, const window_options& options) {
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(application_title);
+  // The desktop's entry (packaging/psse.desktop) and its icon, for the window.
+  QApplication::setDesktopFileName("psse");
   if (options.screenshot) return take_screenshot(options, *options.screenshot);
   return show_window(options);
 }

@@ -18,6 +18,7 @@
 #include "app/campaign/campaign_merge.h"
 #include "app/campaign/campaign_run.h"
 #include "app/campaign/campaign_runner.h"
+#include "app/files/build_info.h"
 #include "app/run/run.h"
 #include "app/run/scenario_folder.h"
 #include "config/failure.h"
@@ -457,6 +458,62 @@ TEST_F(Campaign, FinishedCampaignAskedAgainWritesNothing) {
   ASSERT_EQ(run(o), 0);
   EXPECT_EQ(inode("summary.csv"), before);
   EXPECT_EQ(table_, table);
+}
+
+// campaign.txt says which psse made the folder, last; the line is no part
+// of the campaign: a folder from before the line was written resumes, as
+// does one made by another version, each keeping its campaign.txt as it
+// was, and their runs are not set aside (their identity is the same).
+TEST_F(Campaign, VersionThatMadeTheFolderIsNoPartOfTheCampaign) {
+  campaign_options o = options(work_.path() / "whole");
+  ASSERT_EQ(run(o), 0) << err_.str();
+  const std::string whole = files(o.out);
+  const std::string made = read_file(o.out / "campaign.txt");
+  const std::string maker = std::string("made_by psse ") + psse_version + "\n";
+  ASSERT_TRUE(made.ends_with("\n" + maker)) << made;
+  EXPECT_EQ(made, describe_campaign(o.grid, false, {}) + maker);
+  EXPECT_EQ(std::string(psse_version), "0.4.0");
+
+  const std::string description = made.substr(0, made.size() - maker.size());
+  const std::string kinds[] = {description, description + "made_by psse 0.3.0\n",
+                               "psse campaign 1\nmade_by psse 9.9.9 (a local build)\n" +
+                                   description.substr(description.find('\n') + 1)};
+  for (const std::string& held : kinds) {
+    o.out = work_.path() / ("stopped" + std::to_string(&held - kinds));
+    fs::copy(work_.path() / "whole", o.out, fs::copy_options::recursive);
+    for (const char* gone : {"runs.csv", "summary.csv", "timing.csv", "runs/run-0000004.csv"}) {
+      fs::remove(o.out / gone);
+    }
+    test_support::write_file(o.out / "campaign.txt", held);
+    ASSERT_EQ(run(o), 0) << err_.str() << held;
+    EXPECT_EQ(files(o.out), whole) << held;
+    EXPECT_EQ(read_file(o.out / "campaign.txt"), held);
+    EXPECT_FALSE(fs::exists(o.out / "runs" / "rejected")) << held;
+  }
+  EXPECT_EQ(err_.str().find("set aside"), std::string::npos) << err_.str();
+  EXPECT_NO_THROW(grid_of_description(made, "campaign.txt"));
+
+  // Shards made by different versions, or before the line, merge; the
+  // merged folder is made by this one.
+  std::vector<fs::path> shards;
+  for (std::size_t i = 1; i <= 2; ++i) {
+    o.out = work_.path() / ("shard" + std::to_string(i));
+    o.part = {i, 2};
+    ASSERT_EQ(run(o), 0) << err_.str();
+    shards.push_back(o.out);
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string held = read_file(shards[i] / "campaign.txt");
+    ASSERT_TRUE(held.ends_with(maker)) << held;
+    test_support::write_file(
+        shards[i] / "campaign.txt",
+        held.substr(0, held.size() - maker.size()) + (i == 0 ? "" : "made_by psse 0.3.0\n"));
+  }
+  std::ostringstream table, err;
+  ASSERT_EQ(status_of([&] { merge_campaigns(shards, work_.path() / "merged", table); }, err), 0)
+      << err.str();
+  EXPECT_EQ(files(work_.path() / "merged"), whole);
+  EXPECT_EQ(read_file(work_.path() / "merged" / "campaign.txt"), made);
 }
 
 struct shard_edit {
