@@ -162,8 +162,8 @@ assert (r.steps, r.waypoints_reached) == (1168, 4), (r.steps, r.waypoints_reache
     out=$(bash --norc --noprofile -c '
       source "$1" || exit 1
       shift
-      spec=$(complete -p psse) || exit 1
-      function=$(sed -n "s/.*-F \([^ ]*\).*/\1/p" <<<"$spec")
+      declared=$(complete -p psse) || exit 1
+      function=$(sed -n "s/.*-F \([^ ]*\).*/\1/p" <<<"$declared")
       for c in "$@"; do
         read -r -a COMP_WORDS <<<"${c%%|*}"
         [[ ${c%%|*} == *" " ]] && COMP_WORDS+=("")

@@ -159,9 +159,9 @@ def check_wheel(source):
 
 def check_version(source):
     skip_without("setuptools")
-    spec = importlib.util.spec_from_file_location("psse_setup", os.path.join(source, "setup.py"))
-    setup = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(setup)
+    found = importlib.util.spec_from_file_location("psse_setup", os.path.join(source, "setup.py"))
+    setup = importlib.util.module_from_spec(found)
+    found.loader.exec_module(setup)
     cases = [
         ("cmake_minimum_required(VERSION 3.25)\nproject(psse VERSION 0.4.0 LANGUAGES CXX)\n", "0.4.0"),
         ("cmake_minimum_required(VERSION 3.25)\nproject(\n  psse\n  VERSION 1.20.3\n  LANGUAGES CXX)\n", "1.20.3"),
