@@ -247,23 +247,19 @@ void settle_empty(interval& I) {
 
 using lane_kernel = void (*)(const lane_window&, lane_chain*, int);
 
-struct lane_path {
-  lane_kernel kernel;
-  int width;
-};
-
-lane_path lanes_of(chain_path path) {
+// The kernel of a lane path; none for the scalar steps.
+lane_kernel kernel_of(chain_path path) {
   switch (path) {
     case chain_path::sse2:
-      return {carry_lanes_sse2, chain_lane_width(path)};
+      return carry_lanes_sse2;
     case chain_path::avx2:
-      return {carry_lanes_avx2, chain_lane_width(path)};
+      return carry_lanes_avx2;
     case chain_path::avx512:
-      return {carry_lanes_avx512, chain_lane_width(path)};
+      return carry_lanes_avx512;
     case chain_path::scalar:
       break;
   }
-  return {nullptr, 0};
+  return nullptr;
 }
 
 constexpr int widest_lanes = 8;
@@ -284,8 +280,9 @@ void carry_measurement(const window_model& model, const box& B,
 void carry_measurements(chain_path path, const window_model& model, const box& B,
                         const std::vector<window_time>& states, std::vector<time_cache>& caches,
                         int first, int count, box* results) {
-  const lane_path lanes = lanes_of(path);
-  if (lanes.kernel == nullptr) {
+  const lane_kernel kernel = kernel_of(path);
+  const int width = chain_lane_width(path);
+  if (kernel == nullptr) {
     for (int k = 0; k < count; ++k) {
       carry_measurement(model, B, states, caches, first + k, results[k]);
     }
@@ -296,7 +293,7 @@ void carry_measurements(chain_path path, const window_model& model, const box& B
   int measurement[widest_lanes];
   int n = 0;
   const auto carry_group = [&] {
-    lanes.kernel(w, group, n);
+    kernel(w, group, n);
     for (int g = 0; g < n; ++g) {
       lane_chain& c = group[g];
       settle_empty(c.X.x), settle_empty(c.X.y), settle_empty(c.X.theta), settle_empty(c.X.v);
@@ -316,7 +313,7 @@ void carry_measurements(chain_path path, const window_model& model, const box& B
                   .heading_shared = same_bits(X.theta, states[i].state.theta),
                   .speed_shared = same_bits(X.v, states[i].state.v),
                   .headings = chain_headings_of(model, caches, i).data()};
-    if (n == lanes.width) carry_group();
+    if (n == width) carry_group();
   }
   if (n > 0) carry_group();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <utility>
 
 #include "estimation/geometric_contractors.h"
@@ -57,16 +56,9 @@ namespace {
 // moved no bound by this much.
 constexpr double fixed_point_tolerance = 0.1;
 
-// The window's states, newest = B, each earlier one B pushed back in time,
-// with the terms the chains share.
-void retrodict_states(const window_model& model, const box& B, window_workspace& ws) {
-  retrodict_window(model, B, ws.caches, ws.states);
-}
-
-// Measurement i imposed at its own time, then carried to the current time
-// through the states of the later steps.
-// Measurements first to end - 1, their chains carried several at once in
-// the lanes of the processor's registers.
+// Measurements first to end - 1, each imposed at its own time and carried
+// to the current time through the states of the later steps, several at
+// once in the lanes of the processor's registers.
 void impose_measurements(const window_model& model, const box& B,
                          const std::vector<window_time>& states, std::vector<time_cache>& caches,
                          int first, int end, std::vector<box>& results) {
@@ -80,14 +72,9 @@ void size_for(const window_model& model, window_workspace& ws) {
   ws.caches.resize(static_cast<std::size_t>(model.m));
 }
 
-// The chains of one box a thread takes at a time. Chain i carries m - 1 - i
-// predictions and the chains are taken from i = 0, the longest first: small
-// blocks leave the short chains last, for whoever is free; consecutive
-// chains share the heading terms of their member's caches, and their
-// results share cache lines. Two blocks a member (3 chains at m = 50 on 8
-// threads) ran a few hundredths faster than four.
-// A block is a whole number of the lanes' width, so that no group of lanes
-// is cut short by its end.
+// The chains of one box a thread takes at a time: two blocks a member ran
+// a few hundredths faster than four, and a block is a whole number of the
+// lanes' width, so that no group of lanes is cut short by its end.
 int chain_block(int chains, int members) {
   const int lanes = chain_lane_width(chain_path_in_use());
   const int share = std::max(1, chains / (2 * members));
@@ -111,7 +98,9 @@ void contract_window(const window_model& model, box& B, std::span<window_workspa
   const int m = model.m;
   window_workspace& lead = storage[0];
   for (window_workspace& ws : storage) size_for(model, ws);
-  retrodict_states(model, B, lead);
+  // The window's states, newest = B, each earlier one B pushed back in
+  // time, with the terms the chains share.
+  retrodict_window(model, B, lead.caches, lead.states);
   if (team != nullptr && team->size() > 1) {
     const int block = chain_block(m, team->size());
     const int blocks = (m + block - 1) / block;
@@ -160,8 +149,11 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
   if (boxes == 0) return;
   for (window_workspace& own : ws.team) size_for(model, own);
   if (ws.claims.size() < ws.moving.size()) ws.claims.resize(ws.moving.size());
+  // Block b of a pass holds the chains from first_of(b) to first_of(b - 1)
+  // (the newest first: their states are retrodicted first).
   const int block = chain_block(m, team.size());
   const int blocks = (m + block - 1) / block;
+  const auto first_of = [&](int b) { return std::max(0, m - (b + 1) * block); };
   for (int t = 0; t < boxes; ++t) {
     ws.claims[t].next.store(blocks, std::memory_order_relaxed);
     ws.claims[t].next_component.store(ws.contracted[ws.moving[t]].dim(), std::memory_order_relaxed);
@@ -232,23 +224,13 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
     // pushed further past the blocks by every member that looks, nor is a
     // block claimed that would only wait for its states.
     const int next = c.next.load(std::memory_order_relaxed);
-    if (next >= blocks ||
-        c.ready.load(std::memory_order_relaxed) > std::max(0, m - (next + 1) * block)) {
-      return false;
-    }
+    if (next >= blocks || c.ready.load(std::memory_order_relaxed) > first_of(next)) return false;
     // Whichever pass the box is in by then, block b is this member's.
     const int b = c.next.fetch_add(1, std::memory_order_acq_rel);
     if (b >= blocks) return false;
-    const int end = m - b * block;
-    const int begin = std::max(0, end - block);
-    // Should the member that retrodicts share this one's CPU, it is
-    // offered the CPU now and then.
-    for (unsigned k = 1; c.ready.load(std::memory_order_acquire) > begin; ++k) {
-      if (k % 64 == 0) {
-        std::this_thread::yield();
-      } else {
-        spin_pause();
-      }
+    const int begin = first_of(b), end = m - b * block;
+    for (unsigned waits = 1; c.ready.load(std::memory_order_acquire) > begin; ++waits) {
+      wait_a_moment(waits);
     }
     const int k = ws.moving[t];
     impose_measurements(model, ws.contracted[k], ws.passes[k].states,
@@ -272,14 +254,11 @@ void contract_level_together(thread_team& team, paving_workspace& ws) {
         took = take_chains(t, member) || take_component(t, member);
         if (!took) t = t + 1 == boxes ? 0 : t + 1;
       }
-      // Waiting for a pass to be finished or opened, now and then offering
-      // the CPU to the member that does it, should the two share one.
+      // Waiting for a pass to be finished or opened.
       if (took) {
         idle = 0;
-      } else if (++idle % 64 == 0) {
-        std::this_thread::yield();
       } else {
-        spin_pause();
+        wait_a_moment(++idle);
       }
     }
   });

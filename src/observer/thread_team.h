@@ -104,6 +104,17 @@ inline void spin_pause() {
 #endif
 }
 
+// The k-th moment of a wait on another member: a pause, and now and then
+// the CPU offered to whatever else may run on it, which on a busy machine
+// may be the member waited for.
+inline void wait_a_moment(unsigned k) {
+  if (k % 64 == 0) {
+    std::this_thread::yield();
+  } else {
+    spin_pause();
+  }
+}
+
 // The CPUs this process may run on (its affinity mask), at least 1.
 int usable_cpus();
 

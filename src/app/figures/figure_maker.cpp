@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -61,17 +62,19 @@ std::vector<std::string> module_arguments(const figure_request& r, const std::st
 // This process's environment with the package first on the module path,
 // and matplotlib kept off any display.
 std::vector<std::string> module_environment(const std::string& module_path) {
+  constexpr std::string_view python_path_entry = "PYTHONPATH=";
   std::vector<std::string> env;
-  std::string path = std::string("PYTHONPATH=") + module_path;
+  std::string path = module_path;
   for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("PYTHONPATH=", 0) == 0) {
-      if (entry.size() > 11) path.append(path.size() > 11 ? ":" : "").append(entry, 11);
-    } else if (entry.rfind("MPLBACKEND=", 0) != 0) {
-      env.push_back(entry);
+    const std::string_view entry = *e;
+    if (entry.starts_with(python_path_entry)) {
+      const std::string_view inherited = entry.substr(python_path_entry.size());
+      if (!inherited.empty()) path.append(path.empty() ? "" : ":").append(inherited);
+    } else if (!entry.starts_with("MPLBACKEND=")) {
+      env.emplace_back(entry);
     }
   }
-  if (path.size() > 11) env.push_back(path);
+  if (!path.empty()) env.push_back(std::string(python_path_entry) + path);
   env.push_back("MPLBACKEND=Agg");
   return env;
 }
